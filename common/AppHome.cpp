@@ -1,4 +1,4 @@
-#include "AppHome.h"
+#include "common/AppHome.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Clock.h"
+#include "common/Clock.h"
 
 QDateTime SystemClock::now() const {
     return QDateTime::currentDateTime();

@@ -1,6 +1,6 @@
-#include "IniFile.h"
+#include "common/IniFile.h"
 
-#include "GbText.h"
+#include "common/GbText.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Prompter.h"
+#include "common/Prompter.h"
 
 void ScriptedPrompter::message(const QString& text, const QString& title, Icon icon) {
     entries.push_back(Entry{text, title, false, icon, Buttons::Ok});

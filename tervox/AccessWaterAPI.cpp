@@ -1,4 +1,4 @@
-#include "AccessWaterAPI.h"
+#include "tervox/AccessWaterAPI.h"
 
 #include <cmath>
 #include <cstdio>

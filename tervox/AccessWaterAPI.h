@@ -2,7 +2,7 @@
 // Frames, checksum, BCD, date-times and text fields of the terminal protocol: pure functions, no I/O.
 // The exports build on these; tests and the fuzz target drive them directly.
 
-#include "tervox.h"
+#include "tervox/tervox.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The exports: one request/reply exchange each. Outputs are written only when the result is 1.
 
-#include "AccessWaterAPI.h"
-#include "Link.h"
-#include "tervox.h"
+#include "tervox/AccessWaterAPI.h"
+#include "tervox/Link.h"
+#include "tervox/tervox.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "Link.h"
+#include "tervox/Link.h"
 
-#include "serial/SerialPort.h"
+#include "platform/serial/SerialPort.h"
 
 #include <cctype>
 #include <chrono>

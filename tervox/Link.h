@@ -2,7 +2,7 @@
 // The library's one serial port and its two standard frame buffers, shared by every export, and the
 // send and receive steps of an exchange.
 
-#include "AccessWaterAPI.h"
+#include "tervox/AccessWaterAPI.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 //
 //   dataset_bench [--dir DIR] [--days N] [--journal MODE] [--sync LEVEL]
 
-#include "db/Database.h"
-#include "db/Dataset.h"
-#include "db/Sql.h"
+#include "desk/db/Database.h"
+#include "desk/db/Dataset.h"
+#include "desk/db/Sql.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

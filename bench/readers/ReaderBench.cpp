@@ -6,7 +6,7 @@
 //   bench_readers [--frames N]        latency: N frames at random moments (default 200)
 //   bench_readers --soak SECONDS      soak: random noise with frames mixed in (default 60 s)
 
-#include "ReaderSim.h"
+#include "tools/reader-sim/ReaderSim.h"
 #include "common/Prompter.h"
 #include "desk/reader/MainReader.h"
 

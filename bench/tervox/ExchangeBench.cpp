@@ -3,8 +3,8 @@
 //
 //   tervox_bench [--standard N] [--pages N] [--no-pace]
 
-#include "Nv820Simulator.h"
-#include "tervox.h"
+#include "tools/nv820-sim/Nv820Simulator.h"
+#include "tervox/tervox.h"
 
 #include <algorithm>
 #include <chrono>

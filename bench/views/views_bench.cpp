@@ -9,10 +9,10 @@
 //   views_bench [--days N] [--runs N] [--dir DIR]
 
 #include "common/Prompter.h"
-#include "db/Database.h"
-#include "db/Dataset.h"
+#include "desk/db/Database.h"
+#include "desk/db/Dataset.h"
 #ifdef VIEWS_BENCH_MODEL
-#include "db/DatasetModel.h"
+#include "desk/db/DatasetModel.h"
 #endif
 #include "desk/views/RecordViews.h"
 

@@ -1,4 +1,4 @@
-#include "MessageBoxPrompter.h"
+#include "common/ui/MessageBoxPrompter.h"
 
 #include <QMessageBox>
 

@@ -1,7 +1,7 @@
-#include "db/Database.h"
+#include "desk/db/Database.h"
 
-#include "db/Schema.h"
-#include "db/Sql.h"
+#include "desk/db/Schema.h"
+#include "desk/db/Sql.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "db/Dataset.h"
+#include "desk/db/Dataset.h"
 
-#include "db/Schema.h"
-#include "db/Sql.h"
+#include "desk/db/Schema.h"
+#include "desk/db/Sql.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "db/DatasetModel.h"
+#include "desk/db/DatasetModel.h"
 
-#include "db/Schema.h"
+#include "desk/db/Schema.h"
 
 DatasetModel::DatasetModel(Dataset* dataset, QStringList columns, QObject* parent)
     : QAbstractTableModel(parent), ds_(dataset), fixedColumns_(std::move(columns)) {

@@ -3,7 +3,7 @@
 // display formats, and edits cells through Dataset::setField. It follows the dataset's signals, so
 // appends, deletions and reopenings show at once.
 
-#include "db/Dataset.h"
+#include "desk/db/Dataset.h"
 
 #include <QAbstractTableModel>
 #include <QSet>

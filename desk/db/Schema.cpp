@@ -1,4 +1,4 @@
-#include "db/Schema.h"
+#include "desk/db/Schema.h"
 
 #include <QStringList>
 

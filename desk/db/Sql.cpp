@@ -1,4 +1,4 @@
-#include "db/Sql.h"
+#include "desk/db/Sql.h"
 
 namespace sql {
 

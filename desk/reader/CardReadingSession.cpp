@@ -1,7 +1,7 @@
-#include "CardReadingSession.h"
-#include "BusyScope.h"
+#include "desk/reader/CardReadingSession.h"
+#include "desk/reader/BusyScope.h"
 
-#include "TerminalLink.h"
+#include "desk/reader/TerminalLink.h"
 #include "common/Prompter.h"
 
 #include <QFile>

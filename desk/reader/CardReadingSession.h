@@ -6,9 +6,9 @@
 // terminal is read through a TerminalLink. The window starts and stops its timers as pollActive(),
 // assemblyActive() and promptActive() say, each time timersChanged is called.
 
-#include "Frames.h"
-#include "SwipePrompt.h"
-#include "serial/SerialPort.h"
+#include "desk/reader/Frames.h"
+#include "desk/reader/SwipePrompt.h"
+#include "platform/serial/SerialPort.h"
 
 #include <QString>
 #include <array>

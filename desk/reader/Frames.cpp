@@ -1,4 +1,4 @@
-#include "Frames.h"
+#include "desk/reader/Frames.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "MainReader.h"
-#include "BusyScope.h"
+#include "desk/reader/MainReader.h"
+#include "desk/reader/BusyScope.h"
 
-#include "TerminalLink.h"
+#include "desk/reader/TerminalLink.h"
 #include "common/Prompter.h"
 
 #include <QFile>

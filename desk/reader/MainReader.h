@@ -4,9 +4,9 @@
 // decoding, the NV820 terminal through a TerminalLink, and the swipe prompt. The window calls start(),
 // stop(), tick() from Timer1 and promptTick() from SenTimer, and renders prompt() and the callbacks.
 
-#include "Frames.h"
-#include "SwipePrompt.h"
-#include "serial/SerialPort.h"
+#include "desk/reader/Frames.h"
+#include "desk/reader/SwipePrompt.h"
+#include "platform/serial/SerialPort.h"
 
 #include <QString>
 #include <array>

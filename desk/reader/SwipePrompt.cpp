@@ -1,4 +1,4 @@
-#include "SwipePrompt.h"
+#include "desk/reader/SwipePrompt.h"
 
 namespace reader {
 

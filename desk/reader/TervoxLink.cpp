@@ -1,4 +1,4 @@
-#include "TervoxLink.h"
+#include "desk/reader/TervoxLink.h"
 
 #include "tervox/tervox.h"
 

@@ -3,7 +3,7 @@
 // the library's one port. Input is purged on the port handle the library reports, and only while this
 // link holds the port open, since the library keeps a closed port's old handle.
 
-#include "TerminalLink.h"
+#include "desk/reader/TerminalLink.h"
 
 namespace reader {
 

@@ -1,4 +1,4 @@
-#include "SettingsKeys.h"
+#include "desk/settings/SettingsKeys.h"
 
 #include "common/Formats.h"
 

@@ -1,4 +1,4 @@
-#include "SettingsRules.h"
+#include "desk/settings/SettingsRules.h"
 
 #include "common/AppHome.h"
 #include "common/Formats.h"

@@ -1,4 +1,4 @@
-#include "SettingsStore.h"
+#include "desk/settings/SettingsStore.h"
 
 #include "common/Formats.h"
 #include "common/Prompter.h"

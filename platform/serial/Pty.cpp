@@ -1,6 +1,6 @@
-#include "Pty.h"
+#include "platform/serial/Pty.h"
 
-#include "io.h"
+#include "platform/serial/io.h"
 
 #include <cstdlib>
 #include <fcntl.h>

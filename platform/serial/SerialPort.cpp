@@ -1,6 +1,6 @@
-#include "SerialPort.h"
+#include "platform/serial/SerialPort.h"
 
-#include "io.h"
+#include "platform/serial/io.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "io.h"
+#include "platform/serial/io.h"
 
 #include <cerrno>
 #include <chrono>

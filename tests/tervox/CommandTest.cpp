@@ -1,7 +1,7 @@
 // The standard-frame commands against the simulated terminal: the request bytes each one sends, what
 // it decodes from the reply, and what the terminal did.
 
-#include "TerminalFixture.h"
+#include "tests/tervox/TerminalFixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Frame helpers, BCD, day counts and text fields: the pure layer under the exports.
 
-#include "AccessWaterAPI.h"
+#include "tervox/AccessWaterAPI.h"
 
 #include <cmath>
 #include <cstring>

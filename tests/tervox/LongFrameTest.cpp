@@ -1,6 +1,6 @@
 // The commands with long frames against the simulated terminal: record pages, name codes, messages.
 
-#include "TerminalFixture.h"
+#include "tests/tervox/TerminalFixture.h"
 
 #include <cstring>
 #include <ctime>

@@ -1,7 +1,7 @@
 // The port's life cycle, the exchange's result codes and its timing, and replies that are late, short,
 // foreign or endless, all over a real pseudo-terminal.
 
-#include "TerminalFixture.h"
+#include "tests/tervox/TerminalFixture.h"
 
 #include <chrono>
 #include <fcntl.h>

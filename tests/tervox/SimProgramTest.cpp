@@ -1,7 +1,7 @@
 // The nv820-sim program as the demo and other tests start it: its device line, preloads, timed swipes,
 // faults and its ending.
 
-#include "tervox.h"
+#include "tervox/tervox.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,8 +1,8 @@
 #pragma once
 // A simulated terminal on a real pseudo-terminal, with the library's port open on it.
 
-#include "Nv820Simulator.h"
-#include "tervox.h"
+#include "tools/nv820-sim/Nv820Simulator.h"
+#include "tervox/tervox.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Nv820Simulator.h"
+#include "tools/nv820-sim/Nv820Simulator.h"
 
-#include "serial/Pty.h"
+#include "platform/serial/Pty.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 // nv820-sim: plays an NV820 terminal on a pseudo-terminal until interrupted.
 
-#include "Nv820Simulator.h"
+#include "tools/nv820-sim/Nv820Simulator.h"
 
 #include <cerrno>
 #include <csignal>

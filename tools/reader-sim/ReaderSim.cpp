@@ -1,4 +1,4 @@
-#include "ReaderSim.h"
+#include "tools/reader-sim/ReaderSim.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // RS232, RS232B, NV620), spoilt ones and noise, and parses the 14-byte acknowledgements it gets back.
 // Frames are built here on their own, not with the desk's frame code, so the two check each other.
 
-#include "serial/Pty.h"
+#include "platform/serial/Pty.h"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
 // reader-sim: a serial card reader on a pseudo-terminal, for the demo and for trying the desk by hand.
 // Prints the device the desk should open, sends card frames and reports the acknowledgements it gets.
 
-#include "ReaderSim.h"
+#include "tools/reader-sim/ReaderSim.h"
 
 #include <chrono>
 #include <csignal>

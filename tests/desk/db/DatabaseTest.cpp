@@ -1,6 +1,6 @@
-#include "DbTestSupport.h"
-#include "db/Schema.h"
-#include "db/Sql.h"
+#include "tests/support/DbTestSupport.h"
+#include "desk/db/Schema.h"
+#include "desk/db/Sql.h"
 
 #include <QFile>
 #include <QFileInfo>

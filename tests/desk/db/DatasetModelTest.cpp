@@ -1,5 +1,5 @@
-#include "db/DatasetModel.h"
-#include "DbTestSupport.h"
+#include "desk/db/DatasetModel.h"
+#include "tests/support/DbTestSupport.h"
 
 #include <QAbstractItemModelTester>
 

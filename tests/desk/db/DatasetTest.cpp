@@ -1,6 +1,6 @@
-#include "db/Dataset.h"
-#include "DbTestSupport.h"
-#include "db/Sql.h"
+#include "desk/db/Dataset.h"
+#include "tests/support/DbTestSupport.h"
+#include "desk/db/Sql.h"
 
 #include <QSqlError>
 

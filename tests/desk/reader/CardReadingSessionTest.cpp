@@ -1,15 +1,15 @@
 // The card window's reading over a real pseudo-terminal, polls driven by hand.
 
 #include "desk/reader/CardReadingSession.h"
-#include "ReaderSim.h"
-#include "TestSupport.h"
+#include "tools/reader-sim/ReaderSim.h"
+#include "tests/support/Waits.h"
+#include "common/Prompter.h"
 
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace reader;
 using readersim::Bytes;
-using readertest::waitFor;
 
 namespace {
 
@@ -21,7 +21,7 @@ struct Window {
 };
 
 struct Session {
-    Session(const QString& kind, const QString& provider, readertest::RecordingPrompter& prompter,
+    Session(const QString& kind, const QString& provider, ScriptedPrompter& prompter,
             Window& w) {
         CardReadingSession::Hooks h;
         h.deliver = [&w](const QString& c) { w.delivered.push_back(c); };
@@ -46,7 +46,7 @@ protected:
     QString path() const { return QString::fromStdString(sim.slavePath()); }
 
     readersim::ReaderSim sim;
-    readertest::RecordingPrompter prompter;
+    ScriptedPrompter prompter;
     Window w;
 };
 
@@ -80,7 +80,7 @@ TEST_F(CardSessionTest, SerialCardsByProvider) {
         EXPECT_FALSE(s->promptActive());
         EXPECT_FALSE(s->hasPort());
     }
-    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_TRUE(prompter.entries.empty());
 }
 
 TEST_F(CardSessionTest, BadSerialDataEndsTheAttemptWithAMessage) {
@@ -98,8 +98,8 @@ TEST_F(CardSessionTest, BadSerialDataEndsTheAttemptWithAMessage) {
     b->tick();
     EXPECT_TRUE(w.delivered.isEmpty());
     EXPECT_EQ(w.cleared, 3);
-    ASSERT_EQ(prompter.shown.size(), 3u);
-    for (const auto& m : prompter.shown) {
+    ASSERT_EQ(prompter.entries.size(), 3u);
+    for (const auto& m : prompter.entries) {
         EXPECT_EQ(m.text, "收到的数据不正确！！！");
         EXPECT_EQ(m.title, "提示");
     }
@@ -163,9 +163,9 @@ TEST_F(CardSessionTest, RegisteredCardIsRefused) {
     s->assemblyTick();
     EXPECT_EQ(w.delivered, QStringList{"0000004242"});
     EXPECT_EQ(w.cleared, 1);
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "该卡号已经存在，请重新刷卡！");
-    EXPECT_EQ(prompter.shown[0].title, "提示");
+    ASSERT_EQ(prompter.entries.size(), 1u);
+    EXPECT_EQ(prompter.entries[0].text, "该卡号已经存在，请重新刷卡！");
+    EXPECT_EQ(prompter.entries[0].title, "提示");
     EXPECT_TRUE(sim.waitAck(2000)) << "the reader was acknowledged before the check";
 }
 
@@ -227,11 +227,11 @@ TEST_F(CardSessionTest, StartFailuresStopReading) {
     Session t(QStringLiteral("NV820"), QString(), prompter, w);
     t->start(QStringLiteral("/dev/does-not-exist-oravik"));
     EXPECT_FALSE(t->pollActive());
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text, "打开通信端口错误!!");
-    EXPECT_EQ(prompter.shown[0].title, "");
-    EXPECT_EQ(prompter.shown[1].text, "串口打开失败！不能读取！");
-    EXPECT_EQ(prompter.shown[1].title, "提示");
+    ASSERT_EQ(prompter.entries.size(), 2u);
+    EXPECT_EQ(prompter.entries[0].text, "打开通信端口错误!!");
+    EXPECT_EQ(prompter.entries[0].title, "");
+    EXPECT_EQ(prompter.entries[1].text, "串口打开失败！不能读取！");
+    EXPECT_EQ(prompter.entries[1].title, "提示");
 }
 
 } // namespace

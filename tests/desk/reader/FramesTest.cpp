@@ -1,5 +1,5 @@
 #include "desk/reader/Frames.h"
-#include "ReaderSim.h"
+#include "tools/reader-sim/ReaderSim.h"
 #include "desk/reader/SwipePrompt.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // the reader opens the slave with its own serial port, and the test drives the poll by hand.
 
 #include "desk/reader/MainReader.h"
-#include "ReaderSim.h"
-#include "TestSupport.h"
+#include "tools/reader-sim/ReaderSim.h"
+#include "tests/support/Waits.h"
+#include "common/Prompter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace reader;
 using readersim::Bytes;
-using readertest::waitFor;
 
 namespace {
 
@@ -70,7 +70,7 @@ protected:
     }
 
     readersim::ReaderSim sim;
-    readertest::RecordingPrompter prompter;
+    ScriptedPrompter prompter;
     QString kind = QStringLiteral("RS485");
     bool signInSucceeds = true;
     std::function<void()> onDeliver;
@@ -308,9 +308,9 @@ TEST_F(MainReaderTest, PromptFollowsReadingAndRestartsAfterACard) {
 
 TEST_F(MainReaderTest, StartRefusesASecondPortAndDiscardsOldBytes) {
     ASSERT_FALSE(reader.start(QString::fromStdString(sim.slavePath())));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "通信端口正在使用，不能打开!");
-    EXPECT_EQ(prompter.shown[0].title, "提示");
+    ASSERT_EQ(prompter.entries.size(), 1u);
+    EXPECT_EQ(prompter.entries[0].text, "通信端口正在使用，不能打开!");
+    EXPECT_EQ(prompter.entries[0].title, "提示");
     reader.stop();
 
     // A frame that was waiting before reading started is not taken.
@@ -329,7 +329,7 @@ TEST_F(MainReaderTest, StartRefusesASecondPortAndDiscardsOldBytes) {
 }
 
 TEST(MainReaderStart, OpenAndSettingFailures) {
-    readertest::RecordingPrompter prompter;
+    ScriptedPrompter prompter;
     MainReader::Hooks h;
     h.kind = [] { return QStringLiteral("RS485"); };
     MainReader reader(prompter, nullptr, h);
@@ -343,18 +343,18 @@ TEST(MainReaderStart, OpenAndSettingFailures) {
     EXPECT_FALSE(reader.start(f.fileName()));
     EXPECT_FALSE(reader.isReading());
     EXPECT_FALSE(reader.hasPort());
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[0].text, "打开通信端口错误!!");
-    EXPECT_EQ(prompter.shown[0].title, "");
-    EXPECT_EQ(prompter.shown[1].text, "通信端口设置错误!!!");
-    EXPECT_EQ(prompter.shown[1].title, "");
+    ASSERT_EQ(prompter.entries.size(), 2u);
+    EXPECT_EQ(prompter.entries[0].text, "打开通信端口错误!!");
+    EXPECT_EQ(prompter.entries[0].title, "");
+    EXPECT_EQ(prompter.entries[1].text, "通信端口设置错误!!!");
+    EXPECT_EQ(prompter.entries[1].title, "");
 
     // NV820 without a terminal library cannot open its port.
     h.kind = [] { return QStringLiteral("NV820"); };
     MainReader terminal(prompter, nullptr, h);
     EXPECT_FALSE(terminal.start(QStringLiteral("/dev/does-not-exist-oravik")));
-    EXPECT_EQ(prompter.shown.back().text, "串口打开失败！不能读取！");
-    EXPECT_EQ(prompter.shown.back().title, "提示");
+    EXPECT_EQ(prompter.entries.back().text, "串口打开失败！不能读取！");
+    EXPECT_EQ(prompter.entries.back().title, "提示");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // NV820 reading through the real terminal library and the simulated terminal on a pseudo-terminal.
 // Every library call waits for the terminal's reply, so each poll here takes a little over 100 ms.
 
-#include "Nv820Simulator.h"
-#include "TestSupport.h"
+#include "tools/nv820-sim/Nv820Simulator.h"
+#include "tests/support/Waits.h"
+#include "common/Prompter.h"
 #include "desk/reader/CardReadingSession.h"
 #include "desk/reader/MainReader.h"
 #include "desk/reader/TervoxLink.h"
@@ -11,7 +12,6 @@
 #include <stdexcept>
 
 using namespace reader;
-using readertest::waitFor;
 
 namespace {
 
@@ -51,7 +51,7 @@ protected:
 
     nv820::Nv820Simulator sim;
     TervoxLink link;
-    readertest::RecordingPrompter prompter;
+    ScriptedPrompter prompter;
     QString kind = QStringLiteral("NV820");
     bool throwInSignIn = false;
     QStringList cards;
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(Nv820ReaderTest, SwipeIsDeliveredAndBeepedAfterTheSignIn) {
     MainReader reader(prompter, &link, hooks());
-    ASSERT_TRUE(reader.start(path())) << (prompter.shown.empty() ? "" : prompter.shown[0].text.toStdString());
+    ASSERT_TRUE(reader.start(path())) << (prompter.entries.empty() ? "" : prompter.entries[0].text.toStdString());
     EXPECT_TRUE(sim.state().realtime) << "realtime reporting switched on";
 
     reader.tick();
@@ -119,14 +119,14 @@ TEST_F(Nv820ReaderTest, TerminalThatDoesNotAnswer) {
     MainReader reader(prompter, &link, hooks());
     EXPECT_FALSE(reader.start(path()));
     EXPECT_FALSE(reader.isReading());
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].text, "找不到NV-820感应机！不能签到！");
-    EXPECT_EQ(prompter.shown[0].title, "提示");
+    ASSERT_EQ(prompter.entries.size(), 1u);
+    EXPECT_EQ(prompter.entries[0].text, "找不到NV-820感应机！不能签到！");
+    EXPECT_EQ(prompter.entries[0].title, "提示");
     sim.clearFaults();
     expectLibraryPortClosed();
 
     EXPECT_FALSE(reader.start(QStringLiteral("/dev/does-not-exist-oravik")));
-    EXPECT_EQ(prompter.shown.back().text, "串口打开失败！不能读取！");
+    EXPECT_EQ(prompter.entries.back().text, "串口打开失败！不能读取！");
 }
 
 TEST_F(Nv820ReaderTest, CardWindowReadsOneSwipe) {
@@ -150,7 +150,7 @@ TEST_F(Nv820ReaderTest, CardWindowReadsOneSwipe) {
     sim.setFault({nv820::FaultKind::NoAnswer, 0});
     session.start(path());
     EXPECT_FALSE(session.pollActive());
-    EXPECT_EQ(prompter.shown.back().text, "找不到NV-820感应机！不能读取！");
+    EXPECT_EQ(prompter.entries.back().text, "找不到NV-820感应机！不能读取！");
 }
 
 } // namespace

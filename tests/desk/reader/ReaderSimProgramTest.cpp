@@ -1,9 +1,10 @@
 // The reader-sim program as the demo runs it: it names its device on the first line, sends cards in
 // turn, and reports the acknowledgements the desk writes back.
 
-#include "TestSupport.h"
+#include "tests/support/Waits.h"
+#include "common/Prompter.h"
 #include "desk/reader/Frames.h"
-#include "serial/SerialPort.h"
+#include "platform/serial/SerialPort.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ TEST(ReaderSimProgram, SendsCardsAndReportsAcknowledgements) {
     reader::AssemblyBuffer buf;
     std::vector<std::uint32_t> cards;
     std::uint8_t bytes[256];
-    ASSERT_TRUE(readertest::waitFor(
+    ASSERT_TRUE(waitFor(
         [&] {
             long n = port.readAvailable(bytes, sizeof bytes);
             if (n > 0) reader::append(buf, bytes, static_cast<std::size_t>(n), true);

@@ -1,7 +1,7 @@
 // The day board as the main window shows it: a home with a few employees and the day's swipes.
 
-#include "QtPrint.h"
-#include "TestHome.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/TestHome.h"
 
 #include "common/Clock.h"
 #include "common/Prompter.h"

@@ -1,7 +1,7 @@
 // `oravik --init-home`: a complete new home, and nothing overwritten in an existing one.
 
 #include "desk/app/HomeLayout.h"
-#include "QtPrint.h"
+#include "tests/support/QtPrint.h"
 #include "common/AppHome.h"
 #include "common/IniFile.h"
 #include "desk/db/Database.h"

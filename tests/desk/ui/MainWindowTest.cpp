@@ -1,8 +1,8 @@
 // The main window's creation, showing, closing and settings handlers, driven through the real window on
 // a real home (settings file, data-link file, SQLite database).
 
-#include "QtPrint.h"
-#include "TestHome.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/TestHome.h"
 
 #include "common/Clock.h"
 #include "common/Prompter.h"

@@ -1,7 +1,7 @@
 // The oravik program itself: laying out a home, a headless run with a screenshot, and a home that
 // cannot be used.
 
-#include "QtPrint.h"
+#include "tests/support/QtPrint.h"
 
 #include <QImage>
 #include <QProcess>

@@ -1,11 +1,11 @@
 // Card reading in the main window: a simulated reader on a real pseudo-terminal, the window's own
 // timers, and the swipes as they land in the home's database and on the board.
 
-#include "QtPrint.h"
-#include "TestHome.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/TestHome.h"
 
-#include "Nv820Simulator.h"
-#include "ReaderSim.h"
+#include "tools/nv820-sim/Nv820Simulator.h"
+#include "tools/reader-sim/ReaderSim.h"
 #include "common/Clock.h"
 #include "common/Prompter.h"
 #include "desk/reader/MainReader.h"

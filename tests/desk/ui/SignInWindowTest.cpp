@@ -1,8 +1,9 @@
 // The sign-in and the record views as the main window runs them: a card typed into the box and Enter,
 // the row in the database file, the board and the history grid; the views' queries, clear and delete.
 
-#include "QtPrint.h"
-#include "TestHome.h"
+#include "tests/support/QtPrint.h"
+#include "tests/support/Seed.h"
+#include "tests/support/TestHome.h"
 
 #include "common/Clock.h"
 #include "common/Prompter.h"
@@ -26,18 +27,18 @@ namespace {
 const QString kStored = QStringLiteral("员工刷卡签到成功！");
 
 QString employee(const char* code, const QString& name, const char* card, const QString& dept) {
-    return QStringLiteral("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name) "
-                          "values ('%1','%2','%3','1001','%4')")
-        .arg(QString::fromLatin1(code), name, QString::fromLatin1(card), dept);
+    return seed::employee(QString::fromLatin1(code), name, QString::fromLatin1(card), QStringLiteral("1001"), dept);
 }
 
 QString swipe(const char* name, const char* flag, const char* content, const char* ad, const char* when) {
-    return QStringLiteral(
-               "insert into MH_AttendResourceRecord (Empl_Name,Dept_Name,RE_Flag,RE_Content,ADFlag,"
-               "Brush_Date,Brush_Hour,Brush_Minute,Brush_Second,Card_Cord,Clock_Address) values "
-               "('%1','行政部','%2','%3','%4','%5',8,0,0,'1','90')")
-        .arg(QString::fromUtf8(name), QString::fromLatin1(flag), QString::fromUtf8(content),
-             QString::fromUtf8(ad), QString::fromLatin1(when));
+    seed::Swipe s;
+    s.name = QString::fromUtf8(name);
+    s.dept = QStringLiteral("行政部");
+    s.flag = QString::fromLatin1(flag);
+    s.content = QString::fromUtf8(content);
+    s.ad = QString::fromUtf8(ad);
+    s.date = QString::fromLatin1(when);
+    return seed::swipe(s);
 }
 
 QStringList lines(const QPlainTextEdit* pane) {

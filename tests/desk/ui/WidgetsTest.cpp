@@ -1,6 +1,6 @@
 // The main window's small widgets: the navigator bar, the status panels and the splash window.
 
-#include "QtPrint.h"
+#include "tests/support/QtPrint.h"
 #include "desk/ui/DBNavigator.h"
 #include "desk/ui/StatusPanels.h"
 #include "desk/ui/TfrmShape.h"

@@ -14,12 +14,6 @@
 
 namespace {
 
-// The SQL driver plugins load only with an application object.
-int argc = 1;
-char arg0[] = "desk_views_tests";
-char* argv[] = {arg0, nullptr};
-QCoreApplication app(argc, argv);
-
 using view_sql::ExceptionKind;
 using views::Range;
 

@@ -1,7 +1,7 @@
 // Any bytes as a reply: checking and decoding never read or write out of bounds, and what they hand
 // back keeps to its fields.
 
-#include "AccessWaterAPI.h"
+#include "tervox/AccessWaterAPI.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,15 +1,6 @@
-#include "DbTestSupport.h"
+#include "tests/support/DbTestSupport.h"
 
-#include <QCoreApplication>
 #include <QSqlError>
-
-namespace {
-// The SQL driver plugins load only with an application object.
-int argc = 1;
-char arg0[] = "desk_db_tests";
-char* argv[] = {arg0, nullptr};
-QCoreApplication app(argc, argv);
-} // namespace
 
 void TempHome::SetUp() {
     ASSERT_TRUE(dir.isValid());

@@ -3,6 +3,7 @@
 // change the settings file and fill the database.
 
 #include "common/AppHome.h"
+#include "tests/support/Waits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,3 @@ private:
     QTemporaryDir tmp_;
     QString dir_;
 };
-
-// Lets events run until the condition holds or the time is up; whether it came true.
-bool waitFor(const std::function<bool()>& condition, int ms = 3000);

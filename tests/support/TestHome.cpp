@@ -1,14 +1,12 @@
-#include "TestHome.h"
+#include "tests/support/TestHome.h"
 
 #include "common/IniFile.h"
 #include "desk/app/HomeLayout.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -49,14 +47,4 @@ void TestHome::sql(const QStringList& statements) {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-}
-
-bool waitFor(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A temporary home with a fresh database for the database tests.
 
-#include "db/Database.h"
+#include "desk/db/Database.h"
 
 #include <QDir>
 #include <QSqlQuery>
