@@ -7,8 +7,9 @@
 // assemblyActive() and promptActive() say, each time timersChanged is called.
 
 #include "desk/reader/Frames.h"
+#include "desk/reader/ReaderKind.h"
+#include "desk/reader/ReaderPort.h"
 #include "desk/reader/SwipePrompt.h"
-#include "platform/serial/SerialPort.h"
 
 #include <QString>
 #include <array>
@@ -36,7 +37,6 @@ public:
     // kind is [SysSet] MachType (compared upper-cased) and provider [SysSet] Provider, both as read when the
     // card window was created. link may be null when no terminal library is available.
     CardReadingSession(QString kind, QString provider, Prompter& prompter, TerminalLink* link, Hooks hooks);
-    ~CardReadingSession();
     CardReadingSession(const CardReadingSession&) = delete;
     CardReadingSession& operator=(const CardReadingSession&) = delete;
 
@@ -55,12 +55,12 @@ public:
     bool pollActive() const { return poll_; }
     bool assemblyActive() const { return assemblyPoll_; }
     bool promptActive() const { return promptRunning_; }
-    bool hasPort() const { return port_.isOpen() || linkOpen_; }
+    bool hasPort() const { return port_.hasPort(); }
     const SwipePrompt& prompt() const { return prompt_; }
     const AssemblyBuffer& assembly() const { return assembly_; }
     // Providers whose readers give the whole number; the others give the short 6-digit form.
     bool tenDigitProvider() const { return tenDigits_; }
-    int bytesWaiting() const { return port_.bytesWaiting(); }
+    int bytesWaiting() const { return port_.serial().bytesWaiting(); }
 
 private:
     void startSerial(const QString& path);
@@ -71,13 +71,11 @@ private:
     void releasePort();
     void setTimers(bool poll, bool assembly, bool prompt);
 
-    QString kind_;
+    ReaderKind kind_;
     bool tenDigits_;
     Prompter& prompter_;
-    TerminalLink* link_;
     Hooks hooks_;
-    serial::SerialPort port_;
-    bool linkOpen_ = false;
+    ReaderPort port_;
     bool poll_ = false;
     bool assemblyPoll_ = false;
     bool promptRunning_ = false;

@@ -5,8 +5,9 @@
 // stop(), tick() from Timer1 and promptTick() from SenTimer, and renders prompt() and the callbacks.
 
 #include "desk/reader/Frames.h"
+#include "desk/reader/ReaderKind.h"
+#include "desk/reader/ReaderPort.h"
 #include "desk/reader/SwipePrompt.h"
-#include "platform/serial/SerialPort.h"
 
 #include <QString>
 #include <array>
@@ -41,7 +42,6 @@ public:
 
     // link may be null when no terminal library is available; NV820 reading then cannot start.
     MainReader(Prompter& prompter, TerminalLink* link, Hooks hooks);
-    ~MainReader();
     MainReader(const MainReader&) = delete;
     MainReader& operator=(const MainReader&) = delete;
 
@@ -60,28 +60,26 @@ public:
 
     bool isReading() const { return reading_; }
     // A port is held: the serial device or the terminal library's port.
-    bool hasPort() const { return port_.isOpen() || linkOpen_; }
+    bool hasPort() const { return port_.hasPort(); }
     const SwipePrompt& prompt() const { return prompt_; }
     const AssemblyBuffer& assembly() const { return assembly_; }
     const std::array<std::uint8_t, kAckSize>& lastAck() const { return ack_; }
     // Bytes waiting on the serial port (-1 without one), for the window's diagnostics and the tests.
-    int bytesWaiting() const { return port_.bytesWaiting(); }
+    int bytesWaiting() const { return port_.serial().bytesWaiting(); }
 
 private:
-    QString kind() const;
+    ReaderKind kind() const;
     bool startSerial(const QString& path);
     bool startTerminal(const QString& path);
     void pollTerminal();
-    void pollSerial(const QString& kind);
+    void pollSerial(ReaderKind kind);
     void badData();
     void deliver(const QString& card, bool absorbErrors);
     void setReading(bool on);
 
     Prompter& prompter_;
-    TerminalLink* link_;
     Hooks hooks_;
-    serial::SerialPort port_;
-    bool linkOpen_ = false;
+    ReaderPort port_;
     bool reading_ = false;
     bool busy_ = false; // inside a poll: a nested poll (through processEvents) returns at once
     std::array<std::uint8_t, kReadBufferSize> readBuf_{};

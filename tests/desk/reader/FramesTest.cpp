@@ -1,4 +1,5 @@
 #include "desk/reader/Frames.h"
+#include "desk/reader/ReaderKind.h"
 #include "tools/reader-sim/ReaderSim.h"
 #include "desk/reader/SwipePrompt.h"
 
@@ -253,3 +254,25 @@ TEST(SwipePrompt, CardWindowTimesOutAtTwentyFive) {
 }
 
 } // namespace
+
+TEST(ReaderKindTest, MainWindowComparesExactlyCardWindowUpperCases) {
+    using reader::ReaderKind;
+    struct Case {
+        const char* text;
+        ReaderKind exact;
+        ReaderKind upper;
+    };
+    const Case cases[] = {
+        {"RS485", ReaderKind::RS485, ReaderKind::RS485},     {"RS232", ReaderKind::RS232, ReaderKind::RS232},
+        {"RS232B", ReaderKind::RS232B, ReaderKind::RS232B},  {"NV820", ReaderKind::NV820, ReaderKind::NV820},
+        {"NV620", ReaderKind::NV620, ReaderKind::NV620},     {"rs485", ReaderKind::Other, ReaderKind::RS485},
+        {" nv820 ", ReaderKind::Other, ReaderKind::NV820},   {"OTHER", ReaderKind::Other, ReaderKind::Other},
+        {"", ReaderKind::Other, ReaderKind::Other},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reader::parseReaderKind(QString::fromLatin1(c.text)), c.exact) << c.text;
+        EXPECT_EQ(reader::parseReaderKindUpper(QString::fromLatin1(c.text)), c.upper) << c.text;
+    }
+    EXPECT_EQ(reader::readerKindText(ReaderKind::RS232B), "RS232B");
+    EXPECT_EQ(reader::readerKindText(ReaderKind::Other), "");
+}
