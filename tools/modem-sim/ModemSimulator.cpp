@@ -125,6 +125,11 @@ void ModemSimulator::setEcho(bool on) {
     echo_ = on;
 }
 
+void ModemSimulator::setAnswerDelay(int ms) {
+    std::lock_guard lock(mutex_);
+    answerDelayMs_ = ms;
+}
+
 std::vector<Submission> ModemSimulator::submissions() const {
     std::lock_guard lock(mutex_);
     return submissions_;
@@ -189,6 +194,12 @@ void ModemSimulator::run() {
 
 void ModemSimulator::send(const std::string& bytes) {
     if (!pty_ || bytes.empty()) return;
+    int delay = 0;
+    {
+        std::lock_guard lock(mutex_);
+        delay = answerDelayMs_;
+    }
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     pty_->write(bytes.data(), bytes.size());
     log("-> " + printable(bytes));
 }

@@ -78,6 +78,8 @@ public:
     void clearFaults();
     // Whether the modem echoes what it receives (on, as after a reset, by default).
     void setEcho(bool on);
+    // The modem's own delay before each answer, as a real one takes time to reach the network.
+    void setAnswerDelay(int ms);
 
     std::vector<Submission> submissions() const;
     std::vector<Message> messages() const;
@@ -109,6 +111,7 @@ private:
     bool stopping_ = false;
     bool vanished_ = false;
     bool echo_ = true;
+    int answerDelayMs_ = 0;
     std::map<int, Fault> scripted_;
     Fault standing_;
     std::vector<Submission> submissions_;

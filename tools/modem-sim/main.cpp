@@ -40,6 +40,7 @@ Options:
                     vanish            the modem's side of the line goes away
                     May be given more than once.
   --no-echo         do not echo what is received (a modem after ATE0)
+  --delay MS        wait MS milliseconds before each answer; default 0
   --link PATH       also make PATH a symbolic link to the device (replaced if it is a link)
   --die-with-parent end when the process that started this one ends
   --verbose         log every command and answer on standard error
@@ -68,6 +69,7 @@ std::string oneLine(const std::string& text) {
 int main(int argc, char** argv) {
     std::string logPath, linkPath;
     bool verbose = false, dieWithParent = false, echo = true;
+    int delayMs = 0;
     std::optional<modem::Fault> standing;
     std::vector<std::pair<int, modem::Fault>> scripted;
 
@@ -96,6 +98,12 @@ int main(int argc, char** argv) {
                 if (n.empty() || *end != '\0' || k < 1 || k > 1000000) fail("--fault KIND@N takes N from 1");
                 scripted.emplace_back(static_cast<int>(k), *fault);
             }
+        } else if (a == "--delay") {
+            const std::string v = value();
+            char* end = nullptr;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || ms < 0 || ms > 60000) fail("--delay takes milliseconds");
+            delayMs = static_cast<int>(ms);
         } else if (a == "--no-echo") {
             echo = false;
         } else if (a == "--link") {
@@ -131,6 +139,7 @@ int main(int argc, char** argv) {
 
     modem::ModemSimulator sim;
     sim.setEcho(echo);
+    sim.setAnswerDelay(delayMs);
     if (verbose) sim.setLog([](const std::string& line) { std::cerr << "modem-sim: " << line << "\n"; });
     std::mutex outMutex;
     if (!logPath.empty())
