@@ -68,6 +68,8 @@ QList<QByteArray> smsPieces(const QByteArray& body, int pieceBytes) {
 }
 
 QString smsDevice(const IniFile& ini, int port) {
+    const QString own = ini.readString(QStringLiteral("Ports"), QStringLiteral("SMS%1").arg(port), QString());
+    if (!own.isEmpty()) return own;
     return settings::portDevice(ini, QStringLiteral("COM%1").arg(port));
 }
 

@@ -96,7 +96,9 @@ bool isValidMobile(const QString& mobile);
 // 140-byte mark, the piece ends before it and the next piece starts with it.
 QList<QByteArray> smsPieces(const QByteArray& body, int pieceBytes = SmsDelivery::kPieceBytes);
 
-// The device of port n (1 for COM1) as the desk resolves port names: COMn in [Ports], else the default.
+// The device of port n (1 for COM1) for the SMS library. SMSn in [Ports] names a modem of its own where
+// the card reader and the modem are not one line (a USB modem beside a serial reader); otherwise the
+// port resolves as the desk resolves COMn: its [Ports] entry, else /dev/ttyS<n-1>.
 QString smsDevice(const IniFile& ini, int port);
 
 } // namespace reports

@@ -38,7 +38,6 @@ constexpr Extension kExtension[] = {
 
 constexpr uint8_t kConcatIe = 0x00;      // concatenated message, 8-bit reference
 constexpr uint8_t kConcatIe16 = 0x08;    // the same with a 16-bit reference
-constexpr std::size_t kConcatHeader = 6; // UDHL + IEI + IEDL + reference + total + sequence
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

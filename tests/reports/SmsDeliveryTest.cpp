@@ -316,4 +316,7 @@ TEST(SmsPortDevice, ResolvesThroughThePortsSection) {
     ASSERT_TRUE(ini.writeString(QStringLiteral("Ports"), QStringLiteral("COM3"), QStringLiteral("/dev/ttyUSB0")));
     EXPECT_EQ(reports::smsDevice(ini, 3), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(reports::smsDevice(ini, 1), QStringLiteral("/dev/ttyS0"));
+    // A modem of its own for the SMS library, the reader keeping COM3.
+    ASSERT_TRUE(ini.writeString(QStringLiteral("Ports"), QStringLiteral("SMS3"), QStringLiteral("/dev/ttyACM0")));
+    EXPECT_EQ(reports::smsDevice(ini, 3), QStringLiteral("/dev/ttyACM0"));
 }
