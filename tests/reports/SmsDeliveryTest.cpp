@@ -2,8 +2,8 @@
 // database file: pieces, codings, the log row and its flag, the memo lines, the number check, stops,
 // and modems that fail.
 
-#include "DbTestSupport.h"
-#include "ModemSimulator.h"
+#include "tests/support/DbTestSupport.h"
+#include "tools/modem-sim/ModemSimulator.h"
 #include "common/Clock.h"
 #include "common/GbText.h"
 #include "common/IniFile.h"

@@ -1,4 +1,4 @@
-#include "ModemSimulator.h"
+#include "tools/modem-sim/ModemSimulator.h"
 
 #include "platform/serial/Pty.h"
 

@@ -1,6 +1,6 @@
 // modem-sim: plays a GSM modem on a pseudo-terminal until interrupted.
 
-#include "ModemSimulator.h"
+#include "tools/modem-sim/ModemSimulator.h"
 
 #include <cerrno>
 #include <csignal>

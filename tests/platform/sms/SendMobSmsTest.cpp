@@ -1,7 +1,7 @@
 // SendMobSms over a real pseudo-terminal against the simulated modem: what arrives for plain, Chinese
 // and mixed texts, and how every way a modem can fail ends the call within its time-out.
 
-#include "ModemSimulator.h"
+#include "tools/modem-sim/ModemSimulator.h"
 #include "platform/sms/SmsDll.h"
 
 #include <chrono>
