@@ -1,4 +1,4 @@
-#include "PersonnelFixture.h"
+#include "tests/personnel/PersonnelFixture.h"
 #include "personnel/core/DeptCode.h"
 
 TEST(DeptCode, ChildCodeIsTheLowestFreeNumber) {

@@ -1,4 +1,4 @@
-#include "PersonnelFixture.h"
+#include "tests/personnel/PersonnelFixture.h"
 
 using A = Prompter::Answer;
 

@@ -2,7 +2,7 @@
 // A fresh database in a temporary home with the card window's rules on one connection, a scripted
 // prompter and a fixed clock.
 
-#include "DbTestSupport.h"
+#include "tests/support/DbTestSupport.h"
 #include "common/Clock.h"
 #include "common/Prompter.h"
 #include "personnel/core/CardChanges.h"
