@@ -46,6 +46,8 @@ const std::vector<const Key*>& fileKeys() {
         &SysSet::CallName,
         &SysSet::AutoBrush,
         &SysSet::Provider,
+        &SysSet::AutoBackup,
+        &SysSet::BackupKeep,
         &Comm::PORT,
         &Comm::BANDRATE,
         &EMailSet::EMail,

@@ -55,6 +55,9 @@ inline constexpr Key AutoBrush{section::SysSet, "AutoBrush", "N", Compare::Exact
 inline constexpr Key Provider{section::SysSet, "Provider", ""};
 // Its default is a full path inside the home folder: backPathDefault().
 inline constexpr Key BackPath{section::SysSet, "BackPath", ""};
+// The daily copy of the database beside the BackPath file, and how many of those copies are kept.
+inline constexpr Key AutoBackup{section::SysSet, "AutoBackup", "Y", Compare::UpperCased};
+inline constexpr Key BackupKeep{section::SysSet, "BackupKeep", "14"};
 } // namespace SysSet
 
 namespace Comm {

@@ -59,6 +59,8 @@ TEST_F(SettingsTest, NewFileHoldsEveryDefault) {
         {"SysSet", "CallName", "Y"},
         {"SysSet", "AutoBrush", "N"},
         {"SysSet", "Provider", ""},
+        {"SysSet", "AutoBackup", "Y"},
+        {"SysSet", "BackupKeep", "14"},
         {"Comm", "PORT", "1"},
         {"Comm", "BANDRATE", "9600"},
         {"EMailSet", "Password", "3141502729"},
