@@ -39,6 +39,7 @@ public:
     void setSql(const QString& sql);
     const QString& sql() const { return sql_; }
     void setConnection(QSqlDatabase db) { db_ = db; }
+    QSqlDatabase connection() const { return db_; }
 
     bool open(); // false with error() set when the query fails; the dataset then stays closed
     void close();
