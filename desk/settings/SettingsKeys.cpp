@@ -56,6 +56,8 @@ const std::vector<const Key*>& fileKeys() {
         &EMailSet::Password,
         &EMailSet::AttMent,
         &EMailSet::OutTime,
+        &EMailSet::Port,
+        &EMailSet::Security,
         &EMailSet::SendWeeks,
         &EMailSet::AbSdLate,
         &EMailSet::AbSdEarly,

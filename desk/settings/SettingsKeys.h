@@ -72,6 +72,9 @@ inline constexpr Key UserName{section::EMailSet, "UserName", "oravik"};
 inline constexpr Key Password{section::EMailSet, "Password", "3141502729"};
 inline constexpr Key AttMent{section::EMailSet, "AttMent", ""};
 inline constexpr Key OutTime{section::EMailSet, "OutTime", "3000"};
+// The SMTP port and the transport security ("none", "STARTTLS" or "SSL"); like OutTime, set in the file.
+inline constexpr Key Port{section::EMailSet, "Port", "25"};
+inline constexpr Key Security{section::EMailSet, "Security", "none"};
 inline constexpr Key SendWeeks{section::EMailSet, "SendWeeks", "23456"};
 inline constexpr Key AbSdLate{section::EMailSet, "AbSdLate", "Y", Compare::Exact};
 inline constexpr Key AbSdEarly{section::EMailSet, "AbSdEarly", "Y", Compare::Exact};

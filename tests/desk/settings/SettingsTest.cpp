@@ -66,6 +66,8 @@ TEST_F(SettingsTest, NewFileHoldsEveryDefault) {
         {"EMailSet", "Password", "3141502729"},
         {"EMailSet", "AttMent", ""},
         {"EMailSet", "OutTime", "3000"},
+        {"EMailSet", "Port", "25"},
+        {"EMailSet", "Security", "none"},
         {"EMailSet", "SendWeeks", "23456"},
         {"EMailSet", "AbSdLate", "Y"},
         {"EMailSet", "AbSdEarly", "Y"},
