@@ -7,20 +7,30 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <QStringEncoder>
+
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-enum class Encoding { Utf8, Utf8Bom, Cp936 };
+// How the bytes of a line are, or will be, written.
+enum class Encoding { Utf8, Cp936, Utf16Le, Utf16Be };
 
 const QByteArray kBom("\xEF\xBB\xBF");
 const QString kNewFileEol = QStringLiteral("\r\n");
 
-// One line of the file with the line end it had, so that lines we do not touch are written back as read.
+// One line of the file with the line end it had. A line nobody changed keeps its bytes, so a file that
+// mixes encodings (a line saved by a CP936 editor in a UTF-8 file) is never re-encoded by a write.
 struct Line {
     QString text;
     QString eol;
+    QByteArray raw; // the line's bytes with their line end, as read; empty for a new or changed line
+    bool changed = true;
 };
 
 struct Parsed {
@@ -57,7 +67,8 @@ bool sameName(const QString& a, const QString& b) {
 // The whole file in memory for the length of one read or write.
 struct Document {
     std::vector<Line> lines;
-    Encoding encoding = Encoding::Utf8;
+    QByteArray prefix;                  // a byte order mark, written back as found
+    Encoding encoding = Encoding::Utf8; // of new and changed lines: the file's dominant one
     QString eol = kNewFileEol;
 
     // [begin, end) of the lines of the first section with that name; begin is the header line.
@@ -83,54 +94,113 @@ struct Document {
         return std::nullopt;
     }
 
-    void insert(size_t at, const QString& text) {
-        // The line before a new one may be the last of the file and lack a line end.
-        if (at > 0 && lines[at - 1].eol.isEmpty()) lines[at - 1].eol = eol;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{text, eol});
+    void set(size_t at, const QString& text) {
+        lines[at].text = text;
+        lines[at].changed = true;
     }
 
-    QString text() const {
-        QString out;
-        for (const Line& l : lines)
-            out += l.text + l.eol;
-        return out;
+    void insert(size_t at, const QString& text) {
+        // The line before a new one may be the last of the file and lack a line end.
+        if (at > 0 && lines[at - 1].eol.isEmpty()) {
+            lines[at - 1].eol = eol;
+            lines[at - 1].changed = true;
+        }
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{text, eol, {}, true});
     }
 };
 
-QString decodeFile(const QByteArray& bytes, Encoding& encoding) {
-    if (bytes.startsWith(kBom)) {
-        encoding = Encoding::Utf8Bom;
-        return QString::fromUtf8(bytes.mid(kBom.size()));
+QByteArray encodeText(const QString& text, Encoding e) {
+    switch (e) {
+    case Encoding::Utf16Le:
+        return QStringEncoder(QStringEncoder::Utf16LE).encode(text);
+    case Encoding::Utf16Be:
+        return QStringEncoder(QStringEncoder::Utf16BE).encode(text);
+    case Encoding::Cp936: {
+        const QByteArray bytes = gb::encode(text);
+        // A character the code page lacks would be written as '?' and lost; that line then goes to
+        // UTF-8, which the reader recognises line by line.
+        if (gb::decode(bytes) == text) return bytes;
+        return text.toUtf8();
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        encoding = Encoding::Utf8;
-        return text;
+    case Encoding::Utf8:
+        break;
     }
-    encoding = Encoding::Cp936;
-    return gb::decode(bytes);
+    return text.toUtf8();
 }
 
-void splitLines(const QString& text, Document& doc) {
+QByteArray encodeFile(const Document& doc) {
+    QByteArray out = doc.prefix;
+    for (const Line& l : doc.lines)
+        out += l.changed ? encodeText(l.text + l.eol, doc.encoding) : l.raw;
+    return out;
+}
+
+void noteEol(Document& doc, const QString& eol, bool& seen) {
+    if (!seen && !eol.isEmpty()) {
+        doc.eol = eol; // new lines follow the file's first line end
+        seen = true;
+    }
+}
+
+// A UTF-16 file is one encoding throughout: its lines are decoded together and written back the same.
+void splitUtf16(const QByteArray& bytes, Encoding e, Document& doc) {
+    doc.encoding = e;
+    doc.prefix = bytes.left(2);
+    const QString text = (e == Encoding::Utf16Le ? QStringDecoder(QStringDecoder::Utf16LE)
+                                                 : QStringDecoder(QStringDecoder::Utf16BE))
+                             .decode(bytes.mid(2));
     qsizetype start = 0;
-    bool eolSeen = false;
+    bool seen = false;
     while (start < text.size()) {
         const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
-        if (nl < 0) {
-            doc.lines.push_back(Line{text.mid(start), QString()});
-            break;
-        }
+        const qsizetype end = nl < 0 ? text.size() : nl;
         const bool crlf = nl > start && text.at(nl - 1) == QLatin1Char('\r');
-        Line line{text.mid(start, nl - start - (crlf ? 1 : 0)),
-                  crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")};
-        if (!eolSeen) {
-            doc.eol = line.eol; // new lines follow the file's first line end
-            eolSeen = true;
-        }
+        Line line{text.mid(start, end - start - (crlf ? 1 : 0)),
+                  nl < 0 ? QString()
+                  : crlf ? QStringLiteral("\r\n")
+                         : QStringLiteral("\n"),
+                  {},
+                  false};
+        line.raw = encodeText(line.text + line.eol, e);
+        noteEol(doc, line.eol, seen);
         doc.lines.push_back(std::move(line));
-        start = nl + 1;
+        start = end + 1;
     }
+}
+
+// Lines of bytes, each decoded as UTF-8 when it is valid UTF-8, else as CP936.
+void splitBytes(const QByteArray& all, Document& doc) {
+    QByteArray bytes = all;
+    if (bytes.startsWith(kBom)) {
+        doc.prefix = kBom;
+        bytes = bytes.mid(kBom.size());
+    }
+    int utf8Lines = 0, cp936Lines = 0;
+    qsizetype start = 0;
+    bool seen = false;
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
+        const qsizetype end = nl < 0 ? bytes.size() : nl;
+        const bool crlf = nl > start && bytes.at(nl - 1) == '\r';
+        const QByteArray body = bytes.mid(start, end - start - (crlf ? 1 : 0));
+        Line line;
+        line.raw = bytes.mid(start, (nl < 0 ? end : nl + 1) - start);
+        line.eol = nl < 0 ? QString() : crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        line.changed = false;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        line.text = utf8.decode(body);
+        const bool ascii = std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; });
+        if (utf8.hasError()) {
+            line.text = gb::decode(body);
+            ++cp936Lines;
+        } else if (!ascii) {
+            ++utf8Lines;
+        }
+        noteEol(doc, line.eol, seen);
+        doc.lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    doc.encoding = (doc.prefix.isEmpty() && cp936Lines > utf8Lines) ? Encoding::Cp936 : Encoding::Utf8;
 }
 
 enum class Load { Ok, Missing, Failed };
@@ -143,26 +213,23 @@ Load load(const QString& path, Document& doc, QString* error) {
         return Load::Failed;
     }
     const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("cannot read %1: %2").arg(path, f.errorString());
+        return Load::Failed;
+    }
     f.close();
-    splitLines(decodeFile(bytes, doc.encoding), doc);
+    if (bytes.startsWith("\xFF\xFE")) {
+        splitUtf16(bytes, Encoding::Utf16Le, doc);
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        splitUtf16(bytes, Encoding::Utf16Be, doc);
+    } else if (bytes.contains('\0')) {
+        // No text file of settings holds NUL bytes; taking it for one would run on defaults unseen.
+        if (error) *error = QStringLiteral("%1 is not a text file").arg(path);
+        return Load::Failed;
+    } else {
+        splitBytes(bytes, doc);
+    }
     return Load::Ok;
-}
-
-QByteArray encodeFile(const QString& text, Encoding encoding) {
-    switch (encoding) {
-    case Encoding::Utf8Bom:
-        return kBom + text.toUtf8();
-    case Encoding::Cp936: {
-        const QByteArray bytes = gb::encode(text);
-        // A character the code page lacks would be written as '?' and lost; the file then goes to UTF-8,
-        // which every reader of it recognises.
-        if (gb::decode(bytes) == text) return bytes;
-        return text.toUtf8();
-    }
-    case Encoding::Utf8:
-        break;
-    }
-    return text.toUtf8();
 }
 
 bool readOnly(const QFileInfo& fi) {
@@ -171,12 +238,53 @@ bool readOnly(const QFileInfo& fi) {
     return !fi.isWritable() || !(fi.permissions() & anyWrite);
 }
 
+// Writes the file through a temporary one and a rename, so a crash never leaves half a file; the new
+// file gets the old one's mode and owner. Where the owner cannot be given (another user's file), the
+// file is written in place instead.
+bool save(const QString& path, const QByteArray& bytes, QString* error) {
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    const bool existed = ::stat(native.constData(), &st) == 0;
+    QSaveFile out(path);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly)) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    if (existed) {
+        const int fd = out.handle();
+        ::fchmod(fd, st.st_mode & 07777);
+        if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
+            ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            out.cancelWriting();
+            out.commit();
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+                !f.flush()) {
+                if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
+                return false;
+            }
+            return true;
+        }
+    }
+    if (out.write(bytes) != bytes.size() || !out.commit()) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 bool IniFile::exists() const {
     return QFileInfo(path_).isFile();
+}
+
+bool IniFile::readable(QString* error) const {
+    Document doc;
+    return load(path_, doc, error) != Load::Failed;
 }
 
 QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
@@ -216,7 +324,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
 
     if (const auto i = doc.key(section, key)) {
-        doc.lines[*i].text = parse(doc.lines[*i].text).name + QLatin1Char('=') + v;
+        doc.set(*i, parse(doc.lines[*i].text).name + QLatin1Char('=') + v);
     } else if (const auto s = doc.section(section)) {
         // After the section's last non-blank line, so a blank line before the next section stays there.
         size_t at = s->second;
@@ -230,14 +338,7 @@ bool IniFile::writeString(const QString& section, const QString& key, const QStr
         doc.insert(doc.lines.size(), key + QLatin1Char('=') + v);
     }
 
-    QSaveFile out(path_);
-    out.setDirectWriteFallback(true);
-    const QByteArray bytes = encodeFile(doc.text(), doc.encoding);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        error_ = QStringLiteral("cannot write %1: %2").arg(path_, out.errorString());
-        return false;
-    }
-    return true;
+    return save(path_, encodeFile(doc), &error_);
 }
 
 bool IniFile::writeInteger(const QString& section, const QString& key, int value) {

@@ -1,8 +1,10 @@
 #pragma once
 // The settings file as the platform's INI object treats it: every read or write opens the file, finds the
 // key and closes it again; section and key names compare without letter case; other lines and comments
-// are kept as they are. Read as UTF-8 when the bytes are valid UTF-8, else as CP936, and written back in
-// the encoding it was read in (a new file is UTF-8).
+// are kept as they are. A write changes only its key's line: every other line keeps its bytes. Each line
+// is read as UTF-8 when it is valid UTF-8, else as CP936 (files edited with different tools mix them);
+// a new or changed line takes the file's dominant encoding (a new file is UTF-8). A file with a UTF-16
+// byte order mark (LE or BE) is read and written as such. The file's mode and owner survive a write.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,9 @@ public:
 
     const QString& path() const { return path_; }
     bool exists() const;
+    // False, with the reason, when the file exists but cannot be read or holds no text; reads then give
+    // their defaults.
+    bool readable(QString* error = nullptr) const;
 
     // The value of Key in [Section], trimmed of blanks, or def when the file, section or key is missing.
     QString readString(const QString& section, const QString& key, const QString& def) const;

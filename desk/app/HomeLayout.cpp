@@ -7,7 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace home {
 
@@ -20,6 +25,8 @@ bool makeDir(const QString& path, InitReport& r) {
         r.error = QStringLiteral("cannot create the folder %1").arg(path);
         return false;
     }
+    // The home holds the mail password and the database: its folders are the owner's alone.
+    ::chmod(QFile::encodeName(path).constData(), 0700);
     r.created << path;
     return true;
 }
@@ -32,11 +39,18 @@ InitReport initHome(const QString& dir) {
     if (!makeDir(home.dir(), r)) return r;
 
     if (!QFileInfo::exists(home.iniPath())) {
-        QSaveFile ini(home.iniPath());
-        if (!ini.open(QIODevice::WriteOnly) || ini.write(settings::defaultIniText().toUtf8()) < 0 ||
-            !ini.commit()) {
+        // Oravik.ini holds the mail password: readable by the owner only, whatever the umask.
+        const QByteArray text = settings::defaultIniText().toUtf8();
+        const int fd = ::open(QFile::encodeName(home.iniPath()).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        bool written = fd >= 0 && ::fchmod(fd, 0600) == 0 &&
+                       ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+        const int err = errno;
+        if (fd >= 0) ::close(fd);
+        if (!written) {
             r.ok = false;
-            r.error = QStringLiteral("cannot write %1: %2").arg(home.iniPath(), ini.errorString());
+            r.error = QStringLiteral("cannot write %1: %2")
+                          .arg(home.iniPath(), QString::fromLocal8Bit(strerror(err)));
             return r;
         }
         r.created << home.iniPath();

@@ -26,7 +26,7 @@ inline constexpr int RE_Flag = 1;
 inline constexpr int RE_Content = 20;
 inline constexpr int ADFlag = 2;
 inline constexpr int Card_Cord = 12;
-inline constexpr int Clock_Address = 2;
+inline constexpr int Clock_Address = 3; // reader addresses run up to 255
 } // namespace swipe_columns
 
 // The record as it reads back from the table: texts cut to their columns, the moment to whole seconds

@@ -1,6 +1,7 @@
 #include "desk/db/Database.h"
 
 #include "desk/db/Schema.h"
+#include "desk/db/SchemaUpgrade.h"
 #include "desk/db/Sql.h"
 
 #include <QDir>
@@ -13,6 +14,12 @@
 #include <QUrl>
 #include <atomic>
 #include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,29 +113,6 @@ sqlite3* handleOf(const QSqlDatabase& db) {
     const QVariant v = db.driver()->handle();
     if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
     return *static_cast<sqlite3* const*>(v.constData());
-}
-
-bool execAll(QSqlDatabase& db, const std::vector<QString>& statements, QString* error) {
-    if (!db.transaction()) {
-        if (error) *error = db.lastError().text();
-        return false;
-    }
-    QSqlQuery q(db);
-    for (const QString& s : statements) {
-        if (!q.exec(s)) {
-            if (error) *error = q.lastError().text();
-            q.finish();
-            db.rollback();
-            return false;
-        }
-    }
-    q.finish();
-    if (!db.commit()) {
-        if (error) *error = db.lastError().text();
-        db.rollback();
-        return false;
-    }
-    return true;
 }
 
 void setPragmas(QSqlDatabase& db) {
@@ -263,6 +247,12 @@ bool Database::openFile(const QString& dbPath) {
         error_ = QStringLiteral("database file %1 cannot be read").arg(dbPath);
         return false;
     }
+    // SQLite would take an empty file for a new database and the desk would start with no employees;
+    // only --init-home makes a database.
+    if (fi.size() == 0) {
+        error_ = QStringLiteral("database file %1 is empty").arg(dbPath);
+        return false;
+    }
     const QString path = fi.absoluteFilePath();
 
     const QString name = nextConnectionName();
@@ -292,8 +282,9 @@ bool Database::openFile(const QString& dbPath) {
             } else {
                 probe.finish();
                 setPragmas(db);
-                if (QString why; !execAll(db, schema::createStatements(), &why))
-                    fail(QStringLiteral("cannot create the tables: %1").arg(why));
+                upgrade_ = schema::upgrade(db);
+                if (!upgrade_.ok)
+                    fail(QStringLiteral("cannot use %1: %2").arg(path, upgrade_.error));
                 else
                     ok = true;
             }
@@ -357,8 +348,21 @@ bool Database::createFile(const QString& dbPath, QString* error) {
     };
     const QFileInfo fi(dbPath);
     if (fi.exists()) return fail(QStringLiteral("%1 already exists").arg(dbPath));
+    const bool newFolder = !QFileInfo(fi.absolutePath()).isDir();
     if (!QDir().mkpath(fi.absolutePath()))
         return fail(QStringLiteral("cannot create the folder %1").arg(fi.absolutePath()));
+    // The database holds the receivers' mail passwords: only the owner reads it, whatever the umask.
+    // SQLite gives its -wal and -shm files the database file's mode.
+    if (newFolder) ::chmod(QFile::encodeName(fi.absolutePath()).constData(), 0700);
+    {
+        const int fd = ::open(QFile::encodeName(fi.absoluteFilePath()).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return fail(
+                QStringLiteral("cannot create %1: %2").arg(dbPath, QString::fromLocal8Bit(strerror(errno))));
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
 
     const QString name = nextConnectionName();
     bool ok = false;
@@ -370,7 +374,9 @@ bool Database::createFile(const QString& dbPath, QString* error) {
             why = db.lastError().text();
         } else {
             setPragmas(db);
-            ok = execAll(db, schema::createStatements(), &why);
+            const schema::UpgradeResult r = schema::upgrade(db);
+            ok = r.ok;
+            why = r.error;
             db.close();
         }
     }

@@ -10,6 +10,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include "desk/db/SchemaUpgrade.h"
+
 class Database {
 public:
     Database() = default;
@@ -18,7 +20,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Reads the data-link file (UTF-16LE with BOM or UTF-8), resolves a relative Data Source against
-    // homeDir, opens the SQLite file (which must exist and be a database) and creates missing tables.
+    // homeDir, opens the SQLite file (which must exist, be a non-empty database and not come from a
+    // newer version of the desk) and brings its schema up to date (schema::upgrade).
     // False with error() set when any step fails; nothing is created when the file is missing.
     bool open(const QString& udlPath, const QString& homeDir);
     // Opens a database file directly (tests, the card window's second connection).
@@ -31,6 +34,8 @@ public:
     const QString& connectionName() const { return name_; }
     const QString& filePath() const { return path_; }
     const QString& error() const { return error_; }
+    // What the last open did to the schema: from == to when nothing needed upgrading.
+    const schema::UpgradeResult& lastUpgrade() const { return upgrade_; }
 
     // Moves everything in the write-ahead log into the database file and empties the log, so that a
     // copy of the file alone holds every stored row (backups).
@@ -44,7 +49,8 @@ public:
     // Writes a data-link file naming mdb\Oravik.mdb, UTF-16LE with a BOM as Windows writes it.
     // Replaces a file of that name.
     static bool writeDataLink(const QString& udlPath);
-    // Creates an empty database file with the whole schema (and its folder). Refuses an existing file.
+    // Creates an empty database file with the whole schema at the current version (and its folder),
+    // readable by the owner only. Refuses an existing file.
     static bool createFile(const QString& dbPath, QString* error = nullptr);
     // Registers CDate and InStr on a QSQLITE connection opened elsewhere.
     static bool installFunctions(const QSqlDatabase& db, QString* error = nullptr);
@@ -53,4 +59,5 @@ private:
     QString name_;
     QString path_;
     QString error_;
+    schema::UpgradeResult upgrade_;
 };

@@ -176,11 +176,13 @@ QString sqlType(const Column& c) {
     switch (c.type) {
     case Type::Counter:
         return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    // Texts compare without regard to letter case, as the desk's statements expect ('y' is 'Y').
     case Type::Text:
-        return QStringLiteral("VARCHAR(%1)").arg(c.size);
+        return QStringLiteral("VARCHAR(%1) COLLATE NOCASE").arg(c.size);
     case Type::FixedText:
-        return QStringLiteral("CHAR(%1)").arg(c.size);
+        return QStringLiteral("CHAR(%1) COLLATE NOCASE").arg(c.size);
     case Type::Memo:
+        return QStringLiteral("TEXT COLLATE NOCASE");
     case Type::DateTime: // TEXT affinity: the stored form must never be turned into a number
         return QStringLiteral("TEXT");
     case Type::Integer:
@@ -191,16 +193,28 @@ QString sqlType(const Column& c) {
     return QStringLiteral("TEXT");
 }
 
+QString createTableStatement(const Table& t, const QString& as, const QStringList& extraColumns) {
+    QStringList cols;
+    for (const Column& c : t.columns)
+        cols << c.name + QLatin1Char(' ') + sqlType(c);
+    cols << extraColumns;
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+        .arg(as.isEmpty() ? t.name : as, cols.join(QStringLiteral(", ")));
+}
+
+std::vector<QString> indexStatements(const Table& t) {
+    std::vector<QString> out;
+    for (const QString& col : t.indexed)
+        out.push_back(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_%2 ON %1 (%2)").arg(t.name, col));
+    return out;
+}
+
 std::vector<QString> createStatements() {
     std::vector<QString> out;
     for (const Table& t : tables()) {
-        QStringList cols;
-        for (const Column& c : t.columns)
-            cols << c.name + QLatin1Char(' ') + sqlType(c);
-        out.push_back(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
-                          .arg(t.name, cols.join(QStringLiteral(", "))));
-        for (const QString& col : t.indexed)
-            out.push_back(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_%1_%2 ON %1 (%2)").arg(t.name, col));
+        out.push_back(createTableStatement(t));
+        for (QString& s : indexStatements(t))
+            out.push_back(std::move(s));
     }
     return out;
 }

@@ -5,8 +5,10 @@
 // Storage in SQLite: a counter is INTEGER PRIMARY KEY AUTOINCREMENT; texts, fixed texts, memos and
 // date-times are TEXT (a date-time as 'yyyy-mm-dd hh:mm:ss', so it sorts and compares as text);
 // integers INTEGER; floats REAL. Fixed texts are stored as given, not padded: every reader trims anyway.
+// Text columns collate NOCASE, so comparisons and the indexes on them ignore letter case.
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace schema {
@@ -42,8 +44,16 @@ const Table* table(const QString& name); // case-insensitive; nullptr when missi
 // The calculated running number `No` of the record grids (the card window names it `NO`).
 const Column& calculatedNo();
 
-// The declared SQL type of a column kind, e.g. "INTEGER PRIMARY KEY AUTOINCREMENT" or "VARCHAR(8)".
+// The declared SQL type of a column kind, e.g. "INTEGER PRIMARY KEY AUTOINCREMENT" or
+// "VARCHAR(8) COLLATE NOCASE".
 QString sqlType(const Column& column);
+
+// CREATE TABLE IF NOT EXISTS for one table, under another name when `as` is given, with further column
+// definitions appended (columns another tool added, kept through a rebuild).
+QString createTableStatement(const Table& table, const QString& as = {},
+                             const QStringList& extraColumns = {});
+// CREATE INDEX IF NOT EXISTS for the table's indexed columns.
+std::vector<QString> indexStatements(const Table& table);
 
 // CREATE TABLE / CREATE INDEX statements for every table missing from the database (all of them
 // IF NOT EXISTS, so running them again changes nothing).

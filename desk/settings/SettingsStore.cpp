@@ -14,16 +14,28 @@ SettingsStore::SettingsStore(QString iniPath, Prompter& prompter)
           prompter.message(message, QStringLiteral("提示"), Prompter::Icon::Warning);
       }) {}
 
+void SettingsStore::checkReadable() const {
+    if (readReported_) return;
+    if (QString why; !ini_.readable(&why)) {
+        readReported_ = true;
+        if (report_) report_(readFailureMessage(why));
+    }
+}
+
 QString SettingsStore::read(const Key& key) const {
+    checkReadable();
     return settings::read(ini_, key);
 }
 bool SettingsStore::readFlag(const Key& key) const {
+    checkReadable();
     return settings::readFlag(ini_, key);
 }
 int SettingsStore::readInteger(const Key& key) const {
+    checkReadable();
     return settings::readInteger(ini_, key);
 }
 QTime SettingsStore::readTime(const TimeSetting& setting) const {
+    checkReadable();
     return settings::readTime(ini_, setting);
 }
 
@@ -50,6 +62,10 @@ bool SettingsStore::writeInteger(const Key& key, int value) {
 
 bool SettingsStore::writeTime(const Key& key, const QTime& time) {
     return write(key, fmt::time(time));
+}
+
+QString SettingsStore::readFailureMessage(const QString& detail) {
+    return QStringLiteral("设置文件无法读取，本次运行使用默认设置（不再提示）。\n%1").arg(detail);
 }
 
 QString SettingsStore::failureMessage(const QString& detail) {

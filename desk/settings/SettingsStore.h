@@ -1,6 +1,8 @@
 #pragma once
 // The settings file as the desk writes it. A write that fails (a read-only file, a full disk) is told to
-// the user once per run; the desk then goes on with the value in its controls, unsaved.
+// the user once per run; the desk then goes on with the value in its controls, unsaved. A file that
+// exists but cannot be read (no permission, not text) is likewise told once, at the first read, and the
+// desk runs on the defaults.
 
 #include "common/IniFile.h"
 #include "desk/settings/SettingsKeys.h"
@@ -38,11 +40,17 @@ public:
 
     // The text the user is shown for a failed write.
     static QString failureMessage(const QString& detail);
+    // The text the user is shown for a settings file that cannot be read.
+    static QString readFailureMessage(const QString& detail);
+    bool readFailed() const { return readReported_; }
 
 private:
     IniFile ini_;
     Reporter report_;
     bool reported_ = false;
+    mutable bool readReported_ = false;
+
+    void checkReadable() const;
 };
 
 } // namespace settings

@@ -1,5 +1,7 @@
 #include "desk/signin/SignInService.h"
 
+#include "desk/sound/Recordings.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,7 +19,7 @@ void SignInService::processEvents() const {
 }
 
 QString SignInService::soundPath(const QString& name) const {
-    return QDir(home_).filePath(QStringLiteral("EmpSound/") + name + QStringLiteral(".wav"));
+    return recordings::soundFile(home_, name);
 }
 
 SignInService::Outcome SignInService::signIn(const QString& boxText, bool fromReader) {
@@ -87,15 +89,15 @@ SignInService::Outcome SignInService::signIn(const QString& boxText, bool fromRe
     processEvents();
 
     if (fromReader && readerKind_ == QLatin1String("RS485") && cb_.acknowledge) cb_.acknowledge();
-    // The recording is named after the employee's full roster name.
+    // The recording is named after the employee's full roster name, or after the name as stored.
     if (callNames_) callName(name.trimmed());
     out.result = Result::Stored;
     return out;
 }
 
 void SignInService::callName(const QString& name) const {
-    const QString path = soundPath(name);
-    if (!QFileInfo(path).isFile()) {
+    const QString path = recordings::find(home_, name);
+    if (path.isEmpty()) {
         status(QStringLiteral("该员工没有录音，播叫失败！"));
         return;
     }

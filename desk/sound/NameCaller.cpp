@@ -1,5 +1,7 @@
 #include "desk/sound/NameCaller.h"
 
+#include "desk/sound/Recordings.h"
+
 #include <QAudioDevice>
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,7 @@ NameCaller::~NameCaller() {
 }
 
 QString NameCaller::soundFile(const QString& homeDir, const QString& name) {
-    return QDir(homeDir).filePath(QStringLiteral("EmpSound/") + name + QStringLiteral(".wav"));
+    return recordings::soundFile(homeDir, name);
 }
 
 QString NameCaller::call(const QString& homeDir, const QString& name, const StatusSink& status) {
@@ -39,11 +41,10 @@ QString NameCaller::call(const QString& homeDir, const QString& name, const Stat
         if (status) status(text);
         return text;
     };
-    const QString trimmed = name.trimmed();
-    // A name with a path separator would reach outside EmpSound: it counts as having no recording.
-    const bool plainName = !trimmed.isEmpty() && !trimmed.contains(QLatin1Char('/'));
-    const QString path = soundFile(homeDir, trimmed);
-    if (!plainName || !QFileInfo(path).isFile()) return say(kNoRecording);
+    // The full name's recording, else one named after the name as stored; a name with a path
+    // separator would reach outside EmpSound and counts as having no recording.
+    const QString path = recordings::find(homeDir, name);
+    if (path.isEmpty()) return say(kNoRecording);
 
     say(kCalling);
     stop();

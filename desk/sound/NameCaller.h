@@ -29,10 +29,11 @@ public:
     // homeDir/EmpSound/<name>.wav
     static QString soundFile(const QString& homeDir, const QString& name);
 
-    // Calls the employee: every status text goes to `status` in order, and the last one given before the
-    // return is also returned. Missing file: kNoRecording. Otherwise kCalling, then kCalled when play was
-    // started on a readable wave file with an audio output present, else kFailed. When the recording
-    // later turns out unplayable, `status` receives kFailed once more, unless a newer call has started.
+    // Calls the employee by the recording recordings::find gives for the name: every status text goes to
+    // `status` in order, and the last one given before the return is also returned. Missing file:
+    // kNoRecording. Otherwise kCalling, then kCalled when play was started on a readable wave file with an
+    // audio output present, else kFailed. When the recording later turns out unplayable, `status` receives
+    // kFailed once more, unless a newer call has started.
     QString call(const QString& homeDir, const QString& name, const StatusSink& status);
 
     // Stops the recording being played, if any.

@@ -2,7 +2,11 @@
 #include "common/GbText.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,85 @@ TEST_F(IniFileTest, ReadOnlyFileIsNotWritten) {
     EXPECT_TRUE(ini.lastError().isEmpty());
     EXPECT_EQ(QFile::permissions(path) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther),
               QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(IniFileTest, MixedEncodingsAreReadLineByLineAndOtherLinesKeepTheirBytes) {
+    // A UTF-8 file in which one line was saved by a CP936 editor.
+    const QByteArray before = QStringLiteral("[SysSet]\r\nCoApellation=华东软件公司\r\n").toUtf8() +
+                              gb::encode(QStringLiteral("BackPath=备份目录\r\n")) +
+                              QStringLiteral("ATime=08:35\r\n[EMailSet]\r\nUserName=王小东\r\n").toUtf8();
+    put(before);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(QStringLiteral("SysSet"), QStringLiteral("BackPath"), {}),
+              QStringLiteral("备份目录"));
+    EXPECT_EQ(ini.readString(QStringLiteral("SysSet"), QStringLiteral("CoApellation"), {}),
+              QStringLiteral("华东软件公司"));
+
+    ASSERT_TRUE(
+        ini.writeString(QStringLiteral("SysSet"), QStringLiteral("ATime"), QStringLiteral("09:00:00")));
+    QByteArray expected = before;
+    expected.replace("ATime=08:35", "ATime=09:00:00");
+    EXPECT_EQ(bytes(), expected);
+
+    // A changed line takes the dominant encoding, UTF-8 here.
+    ASSERT_TRUE(
+        ini.writeString(QStringLiteral("SysSet"), QStringLiteral("BackPath"), QStringLiteral("新目录")));
+    expected.replace(gb::encode(QStringLiteral("BackPath=备份目录")),
+                     QStringLiteral("BackPath=新目录").toUtf8());
+    EXPECT_EQ(bytes(), expected);
+    EXPECT_EQ(ini.readString(QStringLiteral("EMailSet"), QStringLiteral("UserName"), {}),
+              QStringLiteral("王小东"));
+}
+
+TEST_F(IniFileTest, Utf16FilesStayUtf16) {
+    const QString text = QStringLiteral("[SysSet]\r\nCoApellation=华东\r\nATime=08:35\r\n");
+    for (const auto enc : {QStringEncoder::Utf16LE, QStringEncoder::Utf16BE}) {
+        const QByteArray bom =
+            enc == QStringEncoder::Utf16LE ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        put(bom + QStringEncoder(enc).encode(text));
+        IniFile ini(path);
+        EXPECT_EQ(ini.readString(QStringLiteral("SysSet"), QStringLiteral("CoApellation"), {}),
+                  QStringLiteral("华东"));
+        ASSERT_TRUE(
+            ini.writeString(QStringLiteral("SysSet"), QStringLiteral("ATime"), QStringLiteral("09:00:00")));
+        ASSERT_TRUE(
+            ini.writeString(QStringLiteral("SysSet"), QStringLiteral("CallName"), QStringLiteral("是")));
+        EXPECT_EQ(bytes(), bom + QStringEncoder(enc).encode(QStringLiteral(
+                                     "[SysSet]\r\nCoApellation=华东\r\nATime=09:00:00\r\nCallName=是\r\n")));
+    }
+}
+
+TEST_F(IniFileTest, WriteKeepsTheFilesModeAndOwner) {
+    put("[SysSet]\nATime=08:35\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    IniFile ini(path);
+    ASSERT_TRUE(
+        ini.writeString(QStringLiteral("SysSet"), QStringLiteral("ATime"), QStringLiteral("09:00:00")));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(bytes(), QByteArray("[SysSet]\nATime=09:00:00\n"));
+}
+
+TEST_F(IniFileTest, AFileThatIsNoTextIsUnreadable) {
+    put(QByteArray("\x00\x01\x02[SysSet]\x00ATime=08:35", 23));
+    IniFile ini(path);
+    QString why;
+    EXPECT_FALSE(ini.readable(&why));
+    EXPECT_TRUE(why.contains(QStringLiteral("not a text file"))) << why.toStdString();
+    EXPECT_FALSE(ini.writeString(QStringLiteral("SysSet"), QStringLiteral("ATime"), QStringLiteral("x")));
+
+    put("[SysSet]\nATime=08:35\n");
+    EXPECT_TRUE(ini.readable());
+    EXPECT_TRUE(IniFile(dir.filePath(QStringLiteral("missing.ini"))).readable()); // missing: defaults
 }
 
 } // namespace

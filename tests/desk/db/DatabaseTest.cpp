@@ -1,12 +1,14 @@
-#include "tests/support/DbTestSupport.h"
 #include "desk/db/Schema.h"
 #include "desk/db/Sql.h"
+#include "tests/support/DbTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringEncoder>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -57,14 +59,29 @@ TEST_F(SchemaTest, CreatesEveryTableColumnAndIndexAndRunsAgainWithoutChange) {
     EXPECT_EQ(scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
 }
 
-TEST_F(SchemaTest, AnEmptyFileIsAnEmptyDatabaseAndGetsTheSchema) {
+TEST_F(SchemaTest, AnEmptyFileIsRefusedAndLeftEmpty) {
+    // Taking it for a new database would start the desk with no employees.
     QDir(dir.path()).mkpath(QStringLiteral("mdb"));
     writeFile(path(QStringLiteral("mdb/Oravik.mdb")), {});
+    EXPECT_FALSE(db.openFile(path(QStringLiteral("mdb/Oravik.mdb"))));
+    EXPECT_TRUE(db.error().contains(QStringLiteral("empty"))) << db.error().toStdString();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(QFileInfo(path(QStringLiteral("mdb/Oravik.mdb"))).size(), 0);
+}
+
+TEST_F(SchemaTest, NewFileIsCurrentAndOwnerOnlyWhateverTheUmask) {
+    const mode_t before = ::umask(0);
+    const bool created = Database::createFile(path(QStringLiteral("mdb/Oravik.mdb")));
+    ::umask(before);
+    ASSERT_TRUE(created);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("mdb/Oravik.mdb"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(path(QStringLiteral("mdb"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_TRUE(db.openFile(path(QStringLiteral("mdb/Oravik.mdb")))) << db.error().toStdString();
-    EXPECT_EQ(
-        scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name like 'MH_%'"))
-            .toInt(),
-        int(schema::tables().size()));
+    EXPECT_EQ(db.lastUpgrade().from, schema::currentVersion());
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), schema::currentVersion());
 }
 
 TEST_F(SchemaTest, CreateFileRefusesAnExistingFile) {
@@ -336,4 +353,196 @@ TEST_F(SchemaTest, AfterACheckpointACopyOfTheFileAloneHoldsEveryRow) {
     QSqlQuery q(other.connection());
     ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from MH_CardReg")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+namespace {
+
+// A home's database as the desk made it before the schema had a version: the tables of that time,
+// user_version 0.
+void buildVersion0(const QString& file) {
+    QFile ddl(QStringLiteral(ORAVIK_TEST_DATA "/db/home-v0.sql"));
+    ASSERT_TRUE(ddl.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ddl.readAll());
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v0"));
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        for (const QString& s : text.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!s.trimmed().isEmpty()) {
+                ASSERT_TRUE(q.exec(s)) << q.lastError().text().toStdString();
+            }
+        const char* rows[] = {
+            "insert into MH_AttendResourceRecord (Empl_Name, Dept_Name, RE_Flag, RE_Content, ADFlag, "
+            "Brush_Date, Brush_Hour, Brush_Minute, Brush_Second, Card_Cord, Clock_Address) values "
+            "('王小东', '技术部', 'y', '迟到5分钟', '上', '2006-01-09 08:40:00', 8, 40, 0, '0000012345', "
+            "'100')",
+            "insert into MH_AttendResourceRecord (Empl_Name, RE_Flag, RE_Content, ADFlag, Brush_Date, "
+            "Card_Cord) values ('李四', 'Y', '早退3分钟', '下', '2006-01-09 16:57:00', '0000012346')",
+            "insert into MH_AttendResourceRecord (Empl_Name, RE_Flag, ADFlag, Brush_Date, Card_Cord) "
+            "values ('张三', '', '上', '2006-01-10 08:00:00', '0000012347')",
+            "insert into MH_AttendResourceRecord (Empl_Name, Brush_Date) values ('deleted', '2006-01-10')",
+            "delete from MH_AttendResourceRecord where Empl_Name='deleted'",
+            "insert into MH_CardReg (Empl_Code, Empl_Name, Card_Code, Dept_Code, Dept_Name, Receive_Deposit) "
+            "values ('0001', '王小东', 'ab12', '1001', '技术部', 12.5)",
+            "insert into MH_CardReg (Empl_Code, Empl_Name, Card_Code, Dept_Code) values "
+            "('0002', '李四', 'CD34', '1002')",
+            "insert into MH_AttendDept (Dept_Code, Dept_Name) values ('10', '公司')",
+            "insert into MH_EMail (Empl_Name, EMail, Mail_Password) values ('王', 'w@x.cn', 'secret')",
+            // A column another tool added.
+            "alter table MH_Evection add column Approver VARCHAR(20)",
+            "insert into MH_Evection (Empl_Code, Start_Date, End_Date, Approver) values "
+            "('0001', '2006-01-08 00:00:00', '2006-01-12 00:00:00', '赵')",
+        };
+        for (const char* r : rows)
+            ASSERT_TRUE(q.exec(QString::fromUtf8(r))) << r << q.lastError().text().toStdString();
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v0"));
+}
+
+QStringList plan(Database& db, const QString& statement) {
+    QSqlQuery q(db.connection());
+    QStringList out;
+    if (!q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + statement)) return {q.lastError().text()};
+    while (q.next())
+        out << q.value(3).toString();
+    return out;
+}
+
+} // namespace
+
+using UpgradeTest = TempHome;
+
+TEST_F(UpgradeTest, HomeOfTheVersionBeforeIsUpgradedOnceAndKeepsEveryRow) {
+    const QString file = path(QStringLiteral("mdb/Oravik.mdb"));
+    buildVersion0(file);
+    ASSERT_TRUE(db.openFile(file)) << db.error().toStdString();
+    EXPECT_EQ(db.lastUpgrade().from, 0);
+    EXPECT_EQ(db.lastUpgrade().to, schema::currentVersion());
+    EXPECT_EQ(scalar(QStringLiteral("PRAGMA user_version")).toInt(), schema::currentVersion());
+
+    // Every row, value and counter kept; the added column too.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from MH_AttendResourceRecord")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("select group_concat(SDID || Empl_Name || ifnull(Clock_Address, ''), ',') from "
+                                    "(select * from MH_AttendResourceRecord order by SDID)"))
+                  .toString(),
+              QStringLiteral("1王小东100,2李四,3张三"));
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from MH_CardReg")).toInt(), 2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("select Receive_Deposit from MH_CardReg where Empl_Code='0001'")).toDouble(),
+        12.5);
+    EXPECT_EQ(scalar(QStringLiteral("select Mail_Password from MH_EMail")).toString(),
+              QStringLiteral("secret"));
+    EXPECT_EQ(scalar(QStringLiteral("select Approver from MH_Evection")).toString(), QStringLiteral("赵"));
+    exec(QStringLiteral("insert into MH_AttendResourceRecord (Empl_Name) values ('next')"));
+    EXPECT_EQ(
+        scalar(QStringLiteral("select SDID from MH_AttendResourceRecord where Empl_Name='next'")).toInt(),
+        5); // after the deleted fourth
+
+    // Texts compare without letter case: the 'y' written by another tool is an exception row.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from MH_AttendResourceRecord where RE_Flag='Y'")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select Empl_Code from MH_CardReg where Card_Code='AB12'")).toString(),
+              QStringLiteral("0001"));
+    // The view statements still run, and the indexes are back and used.
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from MH_AttendResourceRecord where Brush_Date >= "
+                              "CDate('2006-01-09 00:00:00') and Brush_Date <= CDate('2006-01-09 23:59:59') "
+                              "and RE_Flag='Y' and InStr(1,RE_Content,'迟到',1)>0"))
+            .toInt(),
+        1);
+    EXPECT_TRUE(plan(db, QStringLiteral("select * from MH_AttendResourceRecord where Brush_Date >= "
+                                        "CDate('2006-01-09') and Brush_Date <= CDate('2006-01-09 23:59:59') "
+                                        "order by Brush_Date"))
+                    .join(' ')
+                    .contains(QStringLiteral("IX_MH_AttendResourceRecord_Brush_Date")));
+    EXPECT_TRUE(plan(db, QStringLiteral("select * from MH_CardReg where Card_Code='ab12'"))
+                    .join(' ')
+                    .contains(QStringLiteral("IX_MH_CardReg_Card_Code")));
+    EXPECT_TRUE(
+        plan(db, QStringLiteral("select * from MH_CardReg where Dept_Code like '10%' order by Dept_Code"))
+            .join(' ')
+            .contains(QStringLiteral("IX_MH_CardReg_Dept_Code")));
+    for (const schema::Table& t : schema::tables())
+        for (const QString& col : t.indexed)
+            EXPECT_EQ(scalar(QStringLiteral(
+                                 "select count(*) from sqlite_master where type='index' and name='IX_%1_%2'")
+                                 .arg(t.name, col))
+                          .toInt(),
+                      1)
+                << t.name.toStdString() << "." << col.toStdString();
+    EXPECT_EQ(
+        scalar(QStringLiteral("select count(*) from sqlite_master where name like '%_upgrade'")).toInt(), 0);
+
+    // Once: the next start finds it current.
+    db.close();
+    ASSERT_TRUE(db.openFile(file)) << db.error().toStdString();
+    EXPECT_EQ(db.lastUpgrade().from, schema::currentVersion());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from MH_AttendResourceRecord")).toInt(), 4);
+}
+
+TEST_F(UpgradeTest, DatabaseOfANewerVersionIsRefusedAndLeftAlone) {
+    openFresh();
+    exec(QStringLiteral("insert into MH_CardReg (Empl_Code) values ('0001')"));
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::currentVersion() + 1));
+    db.close();
+    EXPECT_FALSE(db.openFile(path(QStringLiteral("mdb/Oravik.mdb"))));
+    EXPECT_TRUE(db.error().contains(QStringLiteral("newer version"))) << db.error().toStdString();
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_TRUE(QSqlDatabase::connectionNames().isEmpty());
+
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+    raw.setDatabaseName(path(QStringLiteral("mdb/Oravik.mdb")));
+    ASSERT_TRUE(raw.open());
+    {
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), schema::currentVersion() + 1);
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from MH_CardReg")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+}
+
+TEST_F(UpgradeTest, AFailingStepLeavesTheOldDatabaseAsItWas) {
+    // A trigger naming a column the table lacks stops the rename of the rebuilt table, so step 1 fails
+    // half-way.
+    const QString file = path(QStringLiteral("mdb/Oravik.mdb"));
+    buildVersion0(file);
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v0b"));
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery q(raw);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("create trigger T after insert on MH_EMail begin "
+                                  "insert into MH_AttendDept (Dept_Code) values (new.Missing); end")));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v0b"));
+    if (db.openFile(file)) GTEST_SKIP() << "this SQLite accepts the rebuild";
+    EXPECT_TRUE(db.error().contains(QStringLiteral("upgrade step 1"))) << db.error().toStdString();
+    // Still version 0 with its rows: nothing of the half-done step stayed.
+    QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek2"));
+    raw.setDatabaseName(file);
+    ASSERT_TRUE(raw.open());
+    {
+        QSqlQuery q(raw);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+        ASSERT_TRUE(q.exec(QStringLiteral("select count(*) from MH_AttendResourceRecord")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("select count(*) from sqlite_master where name like '%_upgrade'")) &&
+            q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0);
+    }
+    raw.close();
+    raw = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("peek2"));
 }

@@ -240,4 +240,23 @@ TEST_F(SettingsTest, FailedWritesAreReportedOncePerRun) {
     EXPECT_EQ(prompter.entries[0].icon, Prompter::Icon::Warning);
 }
 
+TEST_F(SettingsTest, UnreadableFileIsReportedOnceAndDefaultsApply) {
+    put(QByteArray("\x00\x00[SysSet]\x00MachType=NV820", 29));
+    QStringList reports;
+    SettingsStore store(path, [&reports](const QString& m) { reports << m; });
+    EXPECT_EQ(store.read(SysSet::MachType), QStringLiteral("RS485"));
+    EXPECT_EQ(store.readTime(timeSettings()[0]), QTime(8, 35));
+    EXPECT_TRUE(store.readFlag(SysSet::CallName));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("设置文件无法读取"))) << reports[0].toStdString();
+    EXPECT_TRUE(reports[0].contains(path));
+    EXPECT_TRUE(store.readFailed());
+
+    // A readable file says nothing.
+    put("[SysSet]\r\nMachType=NV820\r\n");
+    SettingsStore good(path, [&reports](const QString& m) { reports << m; });
+    EXPECT_EQ(good.read(SysSet::MachType), QStringLiteral("NV820"));
+    EXPECT_EQ(reports.size(), 1);
+}
+
 } // namespace

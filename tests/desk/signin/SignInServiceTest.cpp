@@ -40,7 +40,7 @@ public:
                                   QVariant(r.RE_Flag), QVariant(r.RE_Content), QVariant(r.ADFlag),
                                   QVariant(r.Brush_Date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
                                   QVariant(r.Brush_Hour), QVariant(r.Brush_Minute), QVariant(r.Brush_Second),
-                                  QVariant(r.Card_Cord.left(12)), QVariant(r.Clock_Address.left(2))})
+                                  QVariant(r.Card_Cord.left(12)), QVariant(r.Clock_Address.left(3))})
             q.addBindValue(v);
         if (q.exec()) return true;
         *error = q.lastError().text();
@@ -329,6 +329,29 @@ TEST_F(SignIn, CallsTheName) {
     statuses.clear();
     swipeAt(QTime(8, 1));
     EXPECT_EQ(statuses, QStringList{QStringLiteral("员工刷卡签到成功！")});
+}
+
+TEST_F(SignIn, ThreeDigitReaderAddressIsKeptWhole) {
+    service.setClockAddress(255);
+    const auto out = swipeAt(QTime(8, 0), QStringLiteral("1001"), true);
+    ASSERT_EQ(out.result, SignInService::Result::Stored);
+    EXPECT_EQ(out.record.Clock_Address, QStringLiteral("255"));
+    EXPECT_EQ(store.rows(), QStringList{QStringLiteral("王小东|1001|上|||255")});
+}
+
+TEST_F(SignIn, CallsALongNameByTheRecordingOfItsStoredForm) {
+    // Recording folders of earlier versions are named after the name as the swipe table keeps it.
+    service.setCallNames(true);
+    QDir().mkpath(home.filePath(QStringLiteral("EmpSound")));
+    const QString wav = home.filePath(QStringLiteral("EmpSound/欧阳一二.wav"));
+    {
+        QFile f(wav);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(swipeAt(QTime(8, 0), QStringLiteral("1003")).result, SignInService::Result::Stored);
+    EXPECT_EQ(played, QStringList{wav});
+    EXPECT_EQ(statuses.mid(1),
+              (QStringList{QStringLiteral("正在播叫，请稍等..."), QStringLiteral("播叫成功！")}));
 }
 
 } // namespace

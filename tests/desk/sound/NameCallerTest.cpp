@@ -1,4 +1,5 @@
 #include "desk/sound/NameCaller.h"
+#include "desk/sound/Recordings.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
@@ -138,6 +139,38 @@ TEST_F(NameCallerTest, NextCallStopsTheFirstAndSilencesItsLateReport) {
     EXPECT_EQ(second, (QStringList{NameCaller::kCalling, NameCaller::kCalled}));
     caller.stop();
     EXPECT_FALSE(caller.playing());
+}
+
+TEST_F(NameCallerTest, FindsTheRecordingOfTheFullNameOrOfTheStoredName) {
+    const QString longName =
+        QStringLiteral("欧阳一二三四五六七"); // 18 bytes; the table keeps 8 (or 8 characters)
+    struct Case {
+        const char* what;
+        QStringList files;
+        QString found; // empty: none
+    } cases[] = {
+        {"full name", {longName, QStringLiteral("欧阳一二")}, longName},
+        {"cut to 8 bytes", {QStringLiteral("欧阳一二")}, QStringLiteral("欧阳一二")},
+        {"cut to 8 characters", {QStringLiteral("欧阳一二三四五六")}, QStringLiteral("欧阳一二三四五六")},
+        {"none", {}, {}},
+    };
+    for (const Case& c : cases) {
+        QDir(home.filePath(QStringLiteral("EmpSound"))).removeRecursively();
+        QDir(home.path()).mkpath(QStringLiteral("EmpSound"));
+        for (const QString& f : c.files)
+            writeRecording(f, "not a wave");
+        EXPECT_EQ(recordings::find(home.path(), QStringLiteral(" ") + longName),
+                  c.found.isEmpty() ? QString() : NameCaller::soundFile(home.path(), c.found))
+            << c.what;
+        NameCaller caller([] { return true; });
+        EXPECT_EQ(callAndSettle(caller, longName).value(0),
+                  c.found.isEmpty() ? NameCaller::kNoRecording : NameCaller::kCalling)
+            << c.what;
+    }
+    // A half character at the cut becomes a blank, which the name does not keep.
+    EXPECT_EQ(recordings::candidateNames(QStringLiteral("a欧阳一二三")),
+              (QStringList{QStringLiteral("a欧阳一二三"), QStringLiteral("a欧阳一")}));
+    EXPECT_TRUE(recordings::candidateNames(QStringLiteral("../x")).isEmpty());
 }
 
 } // namespace

@@ -1,17 +1,19 @@
 // `oravik --init-home`: a complete new home, and nothing overwritten in an existing one.
 
 #include "desk/app/HomeLayout.h"
-#include "tests/support/QtPrint.h"
 #include "common/AppHome.h"
 #include "common/IniFile.h"
 #include "desk/db/Database.h"
 #include "desk/settings/SettingsKeys.h"
+#include "tests/support/QtPrint.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,4 +69,27 @@ TEST(HomeLayoutTest, FileInTheWayOfAFolderFails) {
     const home::InitReport r = home::initHome(tmp.path());
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("AddShift"))) << r.error.toStdString();
+}
+
+TEST(HomeLayoutTest, SettingsAndDatabaseAreTheOwnersAloneWhateverTheUmask) {
+    QTemporaryDir tmp;
+    const AppHome home(tmp.path() + QStringLiteral("/h"));
+    const mode_t before = ::umask(0);
+    const home::InitReport r = home::initHome(home.dir());
+    ::umask(before);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const auto mode = [](const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 07777u;
+    };
+    EXPECT_EQ(mode(home.iniPath()), 0600u);
+    EXPECT_EQ(mode(home.databasePath()), 0600u);
+    for (const QString& dir : {home.dir(), home.mdbDir(), home.addShiftDir(), home.empSoundDir(),
+                               home.downDataDir(), home.videoDir(), home.backupDir()})
+        EXPECT_EQ(mode(dir), 0700u) << dir.toStdString();
+    // A settings change keeps the mode.
+    ASSERT_TRUE(
+        IniFile(home.iniPath())
+            .writeString(QStringLiteral("EMailSet"), QStringLiteral("Password"), QStringLiteral("secret")));
+    EXPECT_EQ(mode(home.iniPath()), 0600u);
 }

@@ -203,6 +203,13 @@ TEST_F(MainWindowTest, DatabaseThatCannotBeOpenedEndsTheProgram) {
                  QByteArray("This is no database, only some text that happens to be here.\n").repeated(40));
          }},
         {"data-link file missing", [](TestHome& h) { QFile::remove(h.home().udlPath()); }},
+        {"empty database file",
+         [](TestHome& h) {
+             QFile f(h.home().databasePath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         }},
+        {"database of a newer version",
+         [](TestHome& h) { h.sql({QStringLiteral("PRAGMA user_version = 1000")}); }},
     };
     for (const Case& c : cases) {
         TestHome h;
