@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <thread>
 
 namespace tervox::link {
@@ -25,6 +26,7 @@ struct Owed {
     uint8_t address = 0;
     uint8_t code = 0;
     std::size_t replyLength = 0;
+    std::vector<uint8_t> request; // the whole request frame
 };
 
 struct State {
@@ -112,29 +114,34 @@ void forgetExpired() {
 }
 
 // Before a request that could be answered by the same bytes as an owed one (same terminal, same
-// command), the owed replies up to that one are let in and thrown away: nothing in such a reply tells
-// the two apart. The wait ends as soon as their bytes have come, or when even a late reply would be here.
-void settle(uint8_t address, uint8_t code) {
+// command, other data), the owed replies up to that one are let in and thrown away: nothing in such a
+// reply tells the two apart. The wait ends as soon as their bytes have come, or when even a late reply
+// would be here. An owed request identical to this one needs no wait: its reply answers this request's
+// very question (a page asked for again, a repeated poll). True when such a one is still owed, so that
+// a reply taken now may be the earlier one and this request's own reply may still follow.
+bool settle(uint8_t address, uint8_t code, const std::vector<uint8_t>& request) {
     State& s = state();
     forgetExpired();
     std::size_t last = s.owed.size(), expected = 0;
     for (std::size_t i = 0; i < s.owed.size(); ++i)
-        if (s.owed[i].address == address && s.owed[i].code == code) last = i;
-    if (last == s.owed.size()) return;
-    for (std::size_t i = 0; i <= last; ++i)
-        expected += s.owed[i].replyLength;
-    const auto until = deadline(s.owed[last]);
-    std::size_t drained = 0;
-    uint8_t sink[64];
-    while (s.port.isOpen() && drained < expected) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= until) break;
-        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
-        long got = s.port.readFor(sink, std::min(sizeof sink, expected - drained), ms);
-        if (got <= 0) break;
-        drained += static_cast<std::size_t>(got);
+        if (s.owed[i].address == address && s.owed[i].code == code && s.owed[i].request != request) last = i;
+    if (last != s.owed.size()) {
+        for (std::size_t i = 0; i <= last; ++i)
+            expected += s.owed[i].replyLength;
+        const auto until = deadline(s.owed[last]);
+        std::size_t drained = 0;
+        uint8_t sink[64];
+        while (s.port.isOpen() && drained < expected) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until) break;
+            const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+            long got = s.port.readFor(sink, std::min(sizeof sink, expected - drained), ms);
+            if (got <= 0) break;
+            drained += static_cast<std::size_t>(got);
+        }
+        s.owed.erase(s.owed.begin(), s.owed.begin() + static_cast<long>(last) + 1);
     }
-    s.owed.erase(s.owed.begin(), s.owed.begin() + static_cast<long>(last) + 1);
+    return std::any_of(s.owed.begin(), s.owed.end(), [&](const Owed& o) { return o.request == request; });
 }
 
 // The reply header carries the terminal's address and the command it answers in bytes 3 and 4. Those
@@ -170,9 +177,11 @@ long receiveOwn(uint8_t* into, std::size_t n, int waitMs, uint8_t address, uint8
 
 // Runs one request/reply exchange around the given send and read, keeping the list of owed replies.
 template <class Send, class Read>
-int32_t guarded(uint8_t address, uint8_t code, std::size_t replyLength, Send&& sendStep, Read&& readStep) {
+int32_t guarded(const uint8_t* frame, std::size_t n, std::size_t replyLength, Send&& sendStep, Read&& readStep) {
     State& s = state();
-    settle(address, code);
+    const uint8_t address = frame[3], code = frame[4];
+    std::vector<uint8_t> request(frame, frame + n);
+    const bool sameOwed = settle(address, code, request);
     const auto sentAt = std::chrono::steady_clock::now();
     int32_t r = sendStep();
     if (r != kOk) return r;
@@ -181,12 +190,15 @@ int32_t guarded(uint8_t address, uint8_t code, std::size_t replyLength, Send&& s
     r = readStep();
     if (r == kOk) {
         // Replies come in order: whatever was owed before this one has come and gone, or never will.
+        // Only when an identical request was owed may this reply have been that one's, and this
+        // request's own may still be on its way.
         s.owed.clear();
+        if (sameOwed) s.owed.push_back(Owed{sentAt, address, code, replyLength, std::move(request)});
     } else if (!othersOwed && s.received >= static_cast<long>(replyLength)) {
         // With nothing else owed, a whole reply that came bad can only be this one's: nothing more will
         // follow it.
     } else {
-        s.owed.push_back(Owed{sentAt, address, code, replyLength});
+        s.owed.push_back(Owed{sentAt, address, code, replyLength, std::move(request)});
     }
     return r;
 }
@@ -256,7 +268,7 @@ int32_t exchange(int waitMs, bool writeOnly) {
     // A write-only command expects nothing, so it leaves an owed reply owed.
     if (writeOnly) return sendStep();
     const uint8_t address = s.request[3], code = s.request[4];
-    return guarded(address, code, kStandardFrame, sendStep,
+    return guarded(s.request, kStandardFrame, kStandardFrame, sendStep,
                    [&] { return readStandardReply(waitMs, address, code); });
 }
 
@@ -265,7 +277,7 @@ int32_t longRequest(uint8_t* frame, std::size_t n) {
     SetChecksum(frame, n - 1);
     const uint8_t address = frame[3], code = frame[4];
     return guarded(
-        address, code, kStandardFrame, [&] { return sendResult(send(frame, n), n, kNothingMoved); },
+        frame, n, kStandardFrame, [&] { return sendResult(send(frame, n), n, kNothingMoved); },
         [&] { return readStandardReply(100, address, code); });
 }
 
@@ -274,7 +286,7 @@ int32_t longReply(uint8_t* into, std::size_t n, int waitMs) {
     SetChecksum(s.request, kStandardFrame - 1);
     const uint8_t address = s.request[3], code = s.request[4];
     return guarded(
-        address, code, n, [&] { return sendResult(send(s.request, kStandardFrame), kStandardFrame, kWriteFailed); },
+        s.request, kStandardFrame, n, [&] { return sendResult(send(s.request, kStandardFrame), kStandardFrame, kWriteFailed); },
         [&] {
             int32_t r = receiveResult(receiveOwn(into, n, waitMs, address, code), n);
             if (r != kOk) return r;

@@ -319,6 +319,25 @@ TEST_F(LateReplyTest, EveryReplyLateGivesFailuresOnly) {
     }
 }
 
+// A page asked for again after a late reply may be answered by that reply (it answers the same
+// question); the reply of the repeat, still on its way, must then not pass for the next page.
+TEST_F(LateReplyTest, ARepeatedRequestNeverHandsItsOwnLateReplyOn) {
+    for (int late : {118, 150, 250, 300}) {
+        SCOPED_TRACE(late);
+        sim.injectFault({FaultKind::Late, late}, 2);
+        int ok = 0;
+        for (int32_t k : {1, 1, 7, 7, 1}) {
+            TerminalRecord page[6] = {};
+            if (GetRecord(1, k, page, 5) == 1) {
+                ++ok;
+                EXPECT_EQ(page[0].card, 5000u + static_cast<uint32_t>(k)) << "record page " << k;
+            }
+        }
+        EXPECT_GE(ok, 2);
+        usleep(450000);
+    }
+}
+
 class PacedLateReplyTest : public LateReplyTest {
 protected:
     PacedLateReplyTest() : LateReplyTest(nv820::Options{1, true, 0}) {}
