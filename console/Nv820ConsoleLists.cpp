@@ -32,12 +32,13 @@ bool Nv820Console::deleteRedList(const QString& n) {
 }
 
 std::optional<int> Nv820Console::redListCount(const QString& n) {
+    auto address = number(n);
+    if (!address) return std::nullopt;
     int32_t count = 0;
-    if (!simple(n, [&](int a) { return GetRedNamesCount(a, &count); }, QString(),
-                QStringLiteral("读取") + n + QStringLiteral("号感应机红名单总数失败！"))) {
+    if (GetRedNamesCount(*address, &count) != 1) {
+        add(QStringLiteral("读取") + n + QStringLiteral("号感应机红名单总数失败！"));
         return std::nullopt;
     }
-    log_.removeLast(); // the line of success carries the count
     add(QStringLiteral("成功读取") + n + QStringLiteral("号感应机红名单总数") + QString::number(count) + QStringLiteral("条！"));
     return count;
 }
@@ -129,7 +130,9 @@ void Nv820Console::compareRedLists(const QList<CardRow>& left, const QList<CardR
         // Compared as numbers: zero-padding does not count. A text that is no number compares as text.
         auto a = toInt64(left[i].card), b = toInt64(right[i].card);
         const bool same = a && b ? *a == *b : left[i].card.trimmed() == right[i].card.trimmed();
-        if (!same) return add(QStringLiteral("卡号不同:[%1]   [%2]").arg(left[i].card, right[i].card));
+        // Each side's row number and card, so the operator can find both rows.
+        if (!same)
+            return add(QStringLiteral("卡号不同:[%1]%2   [%3]%4").arg(left[i].no, left[i].card, right[i].no, right[i].card));
     }
     add(QStringLiteral("检查完毕，两边数据一致！"));
 }
@@ -357,12 +360,15 @@ bool Nv820Console::modifyNameCode(const QString& n, int list, const QString& car
 }
 
 std::optional<int> Nv820Console::nameCodeCount(const QString& n, int list) {
+    auto address = number(n);
+    if (!address) return std::nullopt;
+    const bool temp = list == 2;
     int32_t count = 0;
-    if (!simple(n, [&](int a) { return GetNameCodeCount(a, list, &count); }, QString(),
-                list == 1 ? QStringLiteral("读编码名单条数失败！") : QStringLiteral("读临时编码名单条数失败！")))
+    if (GetNameCodeCount(*address, temp ? 2 : 1, &count) != 1) {
+        add(temp ? QStringLiteral("读临时编码名单条数失败！") : QStringLiteral("读编码名单条数失败！"));
         return std::nullopt;
-    log_.removeLast();
-    add(QStringLiteral("成功读取") + n + (list == 1 ? QStringLiteral("感应机共有编码名单") : QStringLiteral("感应机共有临时编码名单")) +
+    }
+    add(QStringLiteral("成功读取") + n + (temp ? QStringLiteral("感应机共有临时编码名单") : QStringLiteral("感应机共有编码名单")) +
         QString::number(count) + QStringLiteral("条！"));
     return count;
 }

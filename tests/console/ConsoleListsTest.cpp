@@ -52,11 +52,15 @@ TEST_F(ConsoleTest, FiveCardsGoAsThreePairsAndComeBackAsFiveRows) {
     console.compareRedLists({}, *got);
     console.compareRedLists(send, {});
     console.compareRedLists(send, got->mid(1));
-    EXPECT_EQ(console.log(), (QStringList{"检查完毕，两边数据一致！", "卡号不同:[44]   [45]", "左边记录为空，无法比较！",
+    EXPECT_EQ(console.log(), (QStringList{"检查完毕，两边数据一致！", "卡号不同:[4]44   [4]45", "左边记录为空，无法比较！",
                                           "右边记录为空，无法比较！", "两边记录数不等，无法比较！"}));
 }
 
 TEST_F(ConsoleTest, RedListCountAndOneRecord) {
+    // The window's log follows the announced lines exactly.
+    QStringList shown;
+    QObject::connect(&console, &console::Nv820Console::lineAdded, [&](const QString& line) { shown << line; });
+    QObject::connect(&console, &console::Nv820Console::logCleared, [&] { shown.clear(); });
     sim.update([](TerminalState& s) { s.redList = {7, 8, 9}; });
     EXPECT_EQ(console.redListCount(QStringLiteral("1")), 3);
     EXPECT_TRUE(console.readRedRecord(QStringLiteral("1"), QStringLiteral(" 3 ")));
@@ -70,6 +74,7 @@ TEST_F(ConsoleTest, RedListCountAndOneRecord) {
     EXPECT_FALSE(console.sendRedList(QStringLiteral("1"), {{"1", "5"}}));
     EXPECT_FALSE(console.receiveRedList(QStringLiteral("1")));
     EXPECT_EQ(console.log(), (QStringList{"读取1号感应机红名单总数失败！", "无法发送红名单!", "无法接收红名单!"}));
+    EXPECT_EQ(shown, console.log());
 }
 
 void loadRecords(nv820::Nv820Simulator& sim, int n) {
