@@ -15,8 +15,12 @@
  *
  * -8 also stands for a reply whose date fields form no date (month 13, day 32, hour 25).
  * A reply of a single byte gives -9 (1 would read as success); a failed one-byte write gives the
- * write-failure code. Bytes still waiting from an earlier reply are discarded before each request, so a
- * late reply can disturb at most the exchange it arrives in.
+ * write-failure code. Bytes still waiting from an earlier reply are discarded before each request. A
+ * reply that comes late (up to 300 ms) is never taken for a later command's: before sending a command
+ * to a terminal that still owes a reply to the same command with other data, the library waits for
+ * that reply (or its latest time) and throws it away; a reply naming another owed command in its bytes
+ * 3..4 is thrown away in the exchange it arrives in; an identical request repeated (a page asked for
+ * again, a poll) may take the earlier reply, which answers the same question.
  *
  * Output variables keep the caller's values unless the result is 1. Calls must not overlap: one thread,
  * one command at a time. Strings in are NUL-terminated CP936 bytes; text outputs go to a buffer whose

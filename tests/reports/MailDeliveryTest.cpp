@@ -332,6 +332,8 @@ TEST_F(MailTest, ProgressArrivesWhileTheSessionRunsAndStopEndsIt) {
     ASSERT_TRUE(delivery->start(s, report()));
     EXPECT_FALSE(delivery->start(s, report())); // one at a time
     ASSERT_TRUE(waitFor([&] { return memo.contains(QStringLiteral("开始发送邮件......")); }, 5000));
+    // The server holds the message: the timer keeps ticking while the session waits on it.
+    EXPECT_TRUE(waitFor([&] { return ticks > 3; }, 2000));
     EXPECT_TRUE(delivery->isBusy());
     EXPECT_TRUE(finished.empty());
     EXPECT_EQ(gaugeShown, 1);
@@ -342,7 +344,6 @@ TEST_F(MailTest, ProgressArrivesWhileTheSessionRunsAndStopEndsIt) {
     delivery->stop();
     ASSERT_TRUE(waitFor([&] { return !finished.empty(); }, 5000));
     EXPECT_LT(t.elapsed(), 2500);
-    EXPECT_GT(ticks, 3);
     EXPECT_EQ(finished.front().end, MailOutcome::End::Stopped);
     EXPECT_FALSE(finished.front().continueWithSms());
     EXPECT_EQ(gaugeHidden, 1);

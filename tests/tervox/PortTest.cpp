@@ -243,4 +243,117 @@ TEST_F(PortTest, EndlessNoiseNeverHangsACommand) {
     EXPECT_EQ(count, 4);
 }
 
+// A terminal that answers 110 to 300 ms late: its reply comes during a later exchange. Whatever the
+// lateness, the commands that follow either fail or succeed with their own data, never another's; the
+// commands repeat the same request code with different data (red-list records, record pages), where
+// nothing in the reply itself tells which request it answers.
+class LateReplyTest : public TerminalTest {
+protected:
+    explicit LateReplyTest(nv820::Options o = {}) : TerminalTest(o) {}
+    void SetUp() override {
+        TerminalTest::SetUp();
+        sim.update([](nv820::TerminalState& s) {
+            for (uint32_t i = 1; i <= 12; ++i) {
+                s.redList.push_back(1000 + i);
+                s.records.push_back({5000 + i, 2026, 1, 2, 3, 4});
+            }
+            s.version = {0, 7, 9};
+        });
+    }
+    // Runs a mix of commands; counts successes and checks each one's data against its own request.
+    int runMix() {
+        int ok = 0;
+        for (int32_t k : {1, 3, 7}) {
+            uint32_t c1 = 0, c2 = 0;
+            if (GetRedNames(1, k, &c1, &c2) == 1) {
+                ++ok;
+                EXPECT_EQ(c1, 1000u + static_cast<uint32_t>(k)) << "red-list record " << k;
+                EXPECT_EQ(c2, 1001u + static_cast<uint32_t>(k)) << "red-list record " << k;
+            }
+            int32_t count = -1;
+            if (GetRecordCount(1, &count) == 1) {
+                ++ok;
+                EXPECT_EQ(count, 12);
+            }
+            TerminalRecord page[6] = {};
+            if (GetRecord(1, k, page, 5) == 1) {
+                ++ok;
+                EXPECT_EQ(page[0].card, 5000u + static_cast<uint32_t>(k)) << "record page " << k;
+            }
+            int32_t a = -1, b = -1, c = -1;
+            if (Call(1, &a, &b, &c) == 1) {
+                ++ok;
+                EXPECT_EQ(b, 7);
+                EXPECT_EQ(c, 9);
+            }
+        }
+        return ok;
+    }
+};
+
+TEST_F(LateReplyTest, OneLateReplyNeverPassesForALaterCommand) {
+    for (int late : {110, 118, 130, 150, 175, 200, 250, 300}) {
+        SCOPED_TRACE(late);
+        sim.injectFault({FaultKind::Late, late});
+        uint32_t c1 = 0, c2 = 0;
+        // Up to 115 ms the reply still makes its own read.
+        if (GetRedNames(1, 9, &c1, &c2) == 1) {
+            EXPECT_EQ(c1, 1009u);
+        }
+        // The line recovers: most of the mix gets through once the late reply is past.
+        EXPECT_GE(runMix(), 9);
+    }
+}
+
+TEST_F(LateReplyTest, EveryReplyLateGivesFailuresOnly) {
+    for (int late : {110, 150, 200, 300}) {
+        SCOPED_TRACE(late);
+        sim.setFault({FaultKind::Late, late});
+        runMix();
+        sim.clearFaults();
+        // Let the last late replies arrive, then the line is sound again.
+        usleep(450000);
+        int32_t count = -1;
+        EXPECT_EQ(GetRecordCount(1, &count), 1);
+        EXPECT_EQ(count, 12);
+    }
+}
+
+// A page asked for again after a late reply may be answered by that reply (it answers the same
+// question); the reply of the repeat, still on its way, must then not pass for the next page.
+TEST_F(LateReplyTest, ARepeatedRequestNeverHandsItsOwnLateReplyOn) {
+    for (int late : {118, 150, 250, 300}) {
+        SCOPED_TRACE(late);
+        sim.injectFault({FaultKind::Late, late}, 2);
+        int ok = 0;
+        for (int32_t k : {1, 1, 7, 7, 1}) {
+            TerminalRecord page[6] = {};
+            if (GetRecord(1, k, page, 5) == 1) {
+                ++ok;
+                EXPECT_EQ(page[0].card, 5000u + static_cast<uint32_t>(k)) << "record page " << k;
+            }
+        }
+        EXPECT_GE(ok, 2);
+        usleep(450000);
+    }
+}
+
+class PacedLateReplyTest : public LateReplyTest {
+protected:
+    PacedLateReplyTest() : LateReplyTest(nv820::Options{1, true, 0}) {}
+};
+
+TEST_F(PacedLateReplyTest, LateRepliesAtLineSpeedNeverPassForALaterCommand) {
+    for (int late : {118, 200, 300}) {
+        SCOPED_TRACE(late);
+        sim.injectFault({FaultKind::Late, late}, 2);
+        runMix();
+        sim.setFault({FaultKind::Late, late});
+        runMix();
+        sim.clearFaults();
+        usleep(500000);
+    }
+}
+
 } // namespace
+

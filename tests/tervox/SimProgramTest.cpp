@@ -161,4 +161,26 @@ TEST(SimProgram, StandingFaultFromTheCommandLine) {
     EXPECT_EQ(ClosePort(), 1);
 }
 
+TEST(SimProgram, ScriptedLateRepliesAreNeverTakenForLaterCommands) {
+    // The first two replies come 150 ms late, then the terminal answers at once.
+    SimProcess p({"--fault", "late:150", "--fault-count", "2", "--red-names", "11,22,33,44,55,66"});
+    std::string dev = p.device();
+    ASSERT_EQ(OpenPort(dev.c_str()), 1);
+    uint32_t c1 = 0, c2 = 0;
+    EXPECT_NE(GetRedNames(1, 1, &c1, &c2), 1);
+    for (int32_t k : {3, 5, 1}) {
+        c1 = c2 = 0;
+        if (GetRedNames(1, k, &c1, &c2) == 1) {
+            EXPECT_EQ(c1, 11u * static_cast<uint32_t>(k)) << k;
+            EXPECT_EQ(c2, 11u * static_cast<uint32_t>(k + 1)) << k;
+        }
+    }
+    // Once the late ones are past, every command is answered with its own data.
+    EXPECT_EQ(GetRedNames(1, 5, &c1, &c2), 1);
+    EXPECT_EQ(c1, 55u);
+    EXPECT_EQ(ClosePort(), 1);
+    EXPECT_EQ(SimProcess({"--fault-count", "2"}).wait(), 2);
+    EXPECT_EQ(SimProcess({"--fault", "late:70000"}).wait(), 2);
+}
+
 } // namespace

@@ -41,7 +41,9 @@ Options:
                         is stored as a record and reported while realtime reporting is on
   --realtime            start with realtime reporting on (normally the desk switches it on)
   --fault KIND[:N]      give every reply this fault: no-answer, late:MS, short:BYTES, wrong-header,
-                        wrong-checksum, one-byte, garbage, flood:BYTES, hang-up
+                        wrong-checksum, one-byte, garbage, flood:BYTES, hang-up; late:MS takes
+                        0..60000 ms (a terminal answering 110 to 300 ms late, say)
+  --fault-count N       give the fault only to the next N replies, then answer normally
   --die-with-parent     end when the process that started this one ends
   --verbose             log every request and reply on standard error
   -h, --help            show this text
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     nv820::Options options;
     std::string linkPath, clockText, recordsText, redText, namesText, cardsText, faultText;
     double swipeEvery = 0;
+    int faultCount = 0;
     bool realtime = false, verbose = false, dieWithParent = false;
 
     for (int i = 1; i < argc; ++i) {
@@ -126,6 +129,9 @@ int main(int argc, char** argv) {
             realtime = true;
         } else if (a == "--fault") {
             faultText = value();
+        } else if (a == "--fault-count") {
+            if (!parseUnsigned(value(), 1000000, n) || n == 0) fail("--fault-count takes 1..1000000");
+            faultCount = static_cast<int>(n);
         } else if (a == "--die-with-parent") {
             dieWithParent = true;
         } else if (a == "--verbose") {
@@ -137,6 +143,8 @@ int main(int argc, char** argv) {
 
     std::optional<nv820::Fault> fault;
     if (!faultText.empty() && !(fault = nv820::parseFault(faultText))) fail("unknown fault " + faultText);
+    if (fault && fault->kind == nv820::FaultKind::Late && fault->param > 60000) fail("late:MS takes 0..60000");
+    if (faultCount > 0 && !fault) fail("--fault-count needs --fault");
     std::optional<nv820::ClockTime> startClock;
     if (!clockText.empty()) {
         nv820::ClockTime t;
@@ -208,7 +216,10 @@ int main(int argc, char** argv) {
         }
     });
     if (!error.empty()) fail(error);
-    if (fault) sim.setFault(*fault);
+    if (fault && faultCount > 0)
+        sim.injectFault(*fault, faultCount);
+    else if (fault)
+        sim.setFault(*fault);
 
     if (!linkPath.empty()) {
         struct stat st {};
