@@ -34,22 +34,9 @@ TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, QWidget* pare
     Panels->setPanelText(2, QStringLiteral("总计人数："));
     Panels->setPanelText(4, QStringLiteral("系统状态："));
 
-    // The pickers' built-in values and the mail fields' built-in texts are the settings' defaults.
+    // The pickers' built-in values are the settings' defaults (the mail fields' come with their tab).
     for (const auto& t : settings::timeSettings())
         timePicker(t.key->keyName())->setTime(t.defaultTime());
-    Edit4->setText(settings::EMailSet::EMail.defaultValue());
-    Edit5->setText(settings::EMailSet::Smtp.defaultValue());
-    Edit6->setText(settings::EMailSet::UserName.defaultValue());
-    Edit7->setText(settings::EMailSet::Password.defaultValue());
-    Edit8->setText(settings::EMailSet::AttMent.defaultValue());
-    Edit9->setText(settings::EMailSet::OutTime.defaultValue());
-
-    // The log grids take most of their row, the detail memo the rest.
-    for (QSplitter* split : {MailLogSplitterTop, SmsLogSplitterTop}) {
-        split->setStretchFactor(0, 3);
-        split->setStretchFactor(1, 1);
-    }
-
     setupTimers();
     setupMenus();
     setupConnections();
@@ -62,7 +49,8 @@ TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, QWidget* pare
 
 TfrmMain::~TfrmMain() {
     // The grids' models refer to the datasets, the datasets to the connection: let go in that order.
-    for (auto* view : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5, DBGrid6})
+    for (auto* view :
+         {DBGrid1, DBGrid2, mailLogPage()->DBGrid3, DBGrid4, mailTab()->DBGrid5, smsLogPage()->DBGrid6})
         view->setModel(nullptr);
     HistoryModel.reset();
     ExceptionModel.reset();
@@ -134,8 +122,8 @@ void TfrmMain::setupConnections() {
         QTimeEdit* picker = timePicker(t.key->keyName());
         connect(picker, &QTimeEdit::timeChanged, this, [this, picker] { ATimeChange(picker); });
     }
-    connect(CheckBox3, &QCheckBox::clicked, this, &TfrmMain::CheckBox3Click);
-    connect(CheckBox5, &QCheckBox::clicked, this, &TfrmMain::CheckBox5Click);
+    connect(systemTab()->CheckBox3, &QCheckBox::clicked, this, &TfrmMain::CheckBox3Click);
+    connect(systemTab()->CheckBox5, &QCheckBox::clicked, this, &TfrmMain::CheckBox5Click);
     // V1 is checkable: Qt toggles its mark before the handler runs.
     connect(V1, &QAction::triggered, this, [this] { V1Click(V1); });
 
@@ -145,16 +133,16 @@ void TfrmMain::setupConnections() {
     connect(I1, &QAction::triggered, this, [this] { I1Click(I1); });
     connect(B1, &QAction::triggered, this, &TfrmMain::B1Click);
     connect(X1, &QAction::triggered, this, &TfrmMain::X1Click);
-    connect(SpeedButton8, &QPushButton::clicked, this, &TfrmMain::SpeedButton8Click);
+    connect(systemTab()->SpeedButton8, &QPushButton::clicked, this, &TfrmMain::SpeedButton8Click);
 
     connect(ReadCard, &QPushButton::clicked, this, &TfrmMain::ReadCardClick);
     connect(BitBtn5, &QPushButton::clicked, this, &TfrmMain::BitBtn5Click);
 
     connect(SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButton3Click);
+    connect(mailLogPage()->SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
     connect(SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);
-    connect(SpeedButton7, &QToolButton::clicked, this, &TfrmMain::SpeedButton7Click);
+    connect(smsLogPage()->SpeedButton7, &QToolButton::clicked, this, &TfrmMain::SpeedButton7Click);
 
     // The round exit label: hover shows the black ellipse, a click asks to close.
     Label12->installEventFilter(this);
@@ -199,7 +187,8 @@ bool TfrmMain::iniExists() const {
 }
 
 QTimeEdit* TfrmMain::timePicker(const QString& key) const {
-    for (QTimeEdit* p : {ATime, DTime, ADTime, AMTime, DMTime, ASTime, ASATime, SysTime})
+    const SystemSettingsTab& s = *systemTab();
+    for (QTimeEdit* p : {s.ATime, s.DTime, s.ADTime, s.AMTime, s.DMTime, s.ASTime, s.ASATime, s.SysTime})
         if (p->objectName().compare(key, Qt::CaseInsensitive) == 0) return p;
     return nullptr;
 }
@@ -211,7 +200,8 @@ QRadioButton* TfrmMain::readerButton(const QString& caption) const {
 }
 
 QCheckBox* TfrmMain::weekdayBox(int n) const {
-    QCheckBox* boxes[] = {RB1, RB2, RB3, RB4, RB5, RB6, RB7};
+    const SystemSettingsTab& s = *systemTab();
+    QCheckBox* boxes[] = {s.RB1, s.RB2, s.RB3, s.RB4, s.RB5, s.RB6, s.RB7};
     return n >= 1 && n <= 7 ? boxes[n - 1] : nullptr;
 }
 
@@ -238,9 +228,11 @@ void TfrmMain::FormCreate() {
     setupViews();
 
     // The send logs show today.
-    setTodayRange(DateTimePicker5, DateTimePicker6, DateTimePicker7, DateTimePicker8);
+    setTodayRange(mailLogPage()->DateTimePicker5, mailLogPage()->DateTimePicker6,
+                  mailLogPage()->DateTimePicker7, mailLogPage()->DateTimePicker8);
     SpeedButton3Click();
-    setTodayRange(DateTimePicker14, DateTimePicker15, DateTimePicker16, DateTimePicker17);
+    setTodayRange(smsLogPage()->DateTimePicker14, smsLogPage()->DateTimePicker15,
+                  smsLogPage()->DateTimePicker16, smsLogPage()->DateTimePicker17);
     SpeedButton7Click();
 
     I1Click(nullptr);
@@ -264,10 +256,10 @@ void TfrmMain::FormCreate() {
     CompanyName = Settings->read(SysSet::CoApellation);
     Label11->setText(CompanyName + QStringLiteral("实时考勤管理系统"));
 
-    CheckBox1->setChecked(Settings->readFlag(SysSet::AbMail));
-    CheckBox2->setChecked(Settings->readFlag(SysSet::MailInit));
-    CheckBox4->setChecked(Settings->readFlag(SysSet::AbSms));
-    if (CheckBox1->isChecked() || CheckBox4->isChecked()) {
+    systemTab()->CheckBox1->setChecked(Settings->readFlag(SysSet::AbMail));
+    systemTab()->CheckBox2->setChecked(Settings->readFlag(SysSet::MailInit));
+    systemTab()->CheckBox4->setChecked(Settings->readFlag(SysSet::AbSms));
+    if (systemTab()->CheckBox1->isChecked() || systemTab()->CheckBox4->isChecked()) {
         Panels->setPanelText(5, QStringLiteral("启动定时"));
         Timer2->start();
     } else {
@@ -275,7 +267,7 @@ void TfrmMain::FormCreate() {
         Timer2->stop();
     }
 
-    CheckBox5->setChecked(Settings->readFlag(SysSet::CallName));
+    systemTab()->CheckBox5->setChecked(Settings->readFlag(SysSet::CallName));
     created_ = true;
 }
 
@@ -298,8 +290,8 @@ void TfrmMain::FormShow() {
         return;
     }
 
-    CheckBox3->setChecked(Settings->readFlag(SysSet::AutoBrush));
-    if (CheckBox3->isChecked())
+    systemTab()->CheckBox3->setChecked(Settings->readFlag(SysSet::AutoBrush));
+    if (systemTab()->CheckBox3->isChecked())
         ReadCardClick();
     else
         BitBtn5Click();
@@ -307,18 +299,19 @@ void TfrmMain::FormShow() {
     // Each mail field keeps its text when its key is missing.
     const IniFile& ini = Settings->ini();
     const std::pair<QLineEdit*, const Key*> fields[] = {
-        {Edit4, &EMailSet::EMail},    {Edit5, &EMailSet::Smtp},    {Edit6, &EMailSet::UserName},
-        {Edit7, &EMailSet::Password}, {Edit8, &EMailSet::AttMent}, {Edit9, &EMailSet::OutTime},
+        {mailTab()->Edit4, &EMailSet::EMail},    {mailTab()->Edit5, &EMailSet::Smtp},
+        {mailTab()->Edit6, &EMailSet::UserName}, {mailTab()->Edit7, &EMailSet::Password},
+        {mailTab()->Edit8, &EMailSet::AttMent},  {mailTab()->Edit9, &EMailSet::OutTime},
     };
     for (const auto& [edit, key] : fields)
         edit->setText(ini.readString(key->sectionName(), key->keyName(), edit->text()));
     SendWeeks = Settings->read(EMailSet::SendWeeks);
     V1->setChecked(Settings->readFlag(VideoSet::VideoEnb));
     const std::pair<QCheckBox*, const Key*> switches[] = {
-        {AbSdLate, &EMailSet::AbSdLate},
-        {AbSdEarly, &EMailSet::AbSdEarly},
-        {AbSdAbsence, &EMailSet::AbSdAbsence},
-        {AbSdAttend, &EMailSet::AbSdAttend},
+        {systemTab()->AbSdLate, &EMailSet::AbSdLate},
+        {systemTab()->AbSdEarly, &EMailSet::AbSdEarly},
+        {systemTab()->AbSdAbsence, &EMailSet::AbSdAbsence},
+        {systemTab()->AbSdAttend, &EMailSet::AbSdAttend},
     };
     for (const auto& [box, key] : switches)
         box->setChecked(Settings->readFlag(*key));
@@ -381,11 +374,11 @@ void TfrmMain::ATimeChange(QObject* Sender) {
 }
 
 void TfrmMain::CheckBox3Click() {
-    Settings->writeFlag(settings::SysSet::AutoBrush, CheckBox3->isChecked());
+    Settings->writeFlag(settings::SysSet::AutoBrush, systemTab()->CheckBox3->isChecked());
 }
 
 void TfrmMain::CheckBox5Click() {
-    Settings->writeFlag(settings::SysSet::CallName, CheckBox5->isChecked());
+    Settings->writeFlag(settings::SysSet::CallName, systemTab()->CheckBox5->isChecked());
 }
 
 void TfrmMain::V1Click(QObject* Sender) {

@@ -80,6 +80,13 @@ public:
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
 
+    // The pages that have a class of their own.
+    MailLogPage* mailLogPage() const { return TabSheet4; }
+    SmsLogPage* smsLogPage() const { return TabSheet5; }
+    SettingsPage* settingsPage() const { return TabSheet7; }
+    SystemSettingsTab* systemTab() const { return TabSheet7->TabSheet8; }
+    MailSettingsTab* mailTab() const { return TabSheet7->TabSheet9; }
+
     // ---- card reading (TfrmMainReading.cpp) ----
     // The reading session, created at the first start of reading; null before.
     reader::MainReader* cardReader() const;
@@ -141,7 +148,6 @@ private:
     bool lastSignInStored_ = false;
 
 public:
-
     // Pop-up menus of the grids (the export commands join them).
     QMenu* HistoryPopup = nullptr;
     QMenu* MailLogPopup = nullptr;

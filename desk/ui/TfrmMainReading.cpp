@@ -63,7 +63,7 @@ TfrmMain::ReadingState& TfrmMain::reading() {
 
 void TfrmMain::ReadCardClick() {
     // The position in the port list names the port, for the serial readers and the NV820 alike.
-    const QString port = QStringLiteral("COM") + QString::number(ComboBox4->currentIndex() + 1);
+    const QString port = QStringLiteral("COM") + QString::number(systemTab()->ComboBox4->currentIndex() + 1);
     reading().reader->start(settings::portDevice(Settings->ini(), port));
 }
 

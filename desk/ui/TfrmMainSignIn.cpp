@@ -125,9 +125,11 @@ void TfrmMain::Edit3KeyPress(QObject* Sender, char Key) {
     if (Key != 13 || !Parts || !Parts->service) return;
     SignInService& s = *Parts->service;
     // The settings as the window shows them at this swipe.
-    s.setTimes({ATime->time(), DTime->time(), ADTime->time(), ASTime->time(), ASATime->time()});
+    const SystemSettingsTab& sys = *systemTab();
+    s.setTimes(
+        {sys.ATime->time(), sys.DTime->time(), sys.ADTime->time(), sys.ASTime->time(), sys.ASATime->time()});
     s.setReaderKind(ReaderKind);
-    s.setCallNames(CheckBox5->isChecked());
+    s.setCallNames(sys.CheckBox5->isChecked());
 
     lastSignInStored_ = false;
     const SignInService::Outcome out = s.signIn(Edit3->text(), Sender != Edit3);

@@ -42,8 +42,9 @@ view_sql::ExceptionKind exceptionKind(const TfrmMain& w) {
 void TfrmMain::SpeedButton3Click() {
     if (!Parts) return;
     WaitCursor wait;
-    const QString error = Parts->views->refreshMailLog(
-        {bound(DateTimePicker5, DateTimePicker6), bound(DateTimePicker7, DateTimePicker8)});
+    const QString error =
+        Parts->views->refreshMailLog({bound(mailLogPage()->DateTimePicker5, mailLogPage()->DateTimePicker6),
+                                      bound(mailLogPage()->DateTimePicker7, mailLogPage()->DateTimePicker8)});
     wait.restore();
     if (!error.isEmpty()) reportError(error);
 }
@@ -51,8 +52,9 @@ void TfrmMain::SpeedButton3Click() {
 void TfrmMain::SpeedButton7Click() {
     if (!Parts) return;
     WaitCursor wait;
-    const QString error = Parts->views->refreshSmsLog(
-        {bound(DateTimePicker14, DateTimePicker15), bound(DateTimePicker16, DateTimePicker17)});
+    const QString error =
+        Parts->views->refreshSmsLog({bound(smsLogPage()->DateTimePicker14, smsLogPage()->DateTimePicker15),
+                                     bound(smsLogPage()->DateTimePicker16, smsLogPage()->DateTimePicker17)});
     wait.restore();
     if (!error.isEmpty()) reportError(error);
 }
@@ -98,8 +100,9 @@ void TfrmMain::E1Click() {
 
 void TfrmMain::E2Click() {
     if (!Parts) return;
-    const views::Cleared c = Parts->views->clearMailLog(
-        {bound(DateTimePicker5, DateTimePicker6), bound(DateTimePicker7, DateTimePicker8)});
+    const views::Cleared c =
+        Parts->views->clearMailLog({bound(mailLogPage()->DateTimePicker5, mailLogPage()->DateTimePicker6),
+                                    bound(mailLogPage()->DateTimePicker7, mailLogPage()->DateTimePicker8)});
     if (!c.error.isEmpty()) reportError(c.error);
 }
 
@@ -117,8 +120,9 @@ void TfrmMain::E4Click() {
 
 void TfrmMain::N2Click() {
     if (!Parts) return;
-    const views::Cleared c = Parts->views->clearSmsLog(
-        {bound(DateTimePicker14, DateTimePicker15), bound(DateTimePicker16, DateTimePicker17)});
+    const views::Cleared c =
+        Parts->views->clearSmsLog({bound(smsLogPage()->DateTimePicker14, smsLogPage()->DateTimePicker15),
+                                   bound(smsLogPage()->DateTimePicker16, smsLogPage()->DateTimePicker17)});
     if (!c.error.isEmpty()) reportError(c.error);
 }
 
@@ -202,10 +206,10 @@ void TfrmMain::setupRecordViews() {
     };
     const QString clear = QStringLiteral("清空数据(&E)");
     std::tie(HistoryPopup, E1) = popup(DBGrid1, "HistoryPopup", "E1", clear);
-    std::tie(MailLogPopup, E2) = popup(DBGrid3, "MailLogPopup", "E2", clear);
+    std::tie(MailLogPopup, E2) = popup(mailLogPage()->DBGrid3, "MailLogPopup", "E2", clear);
     std::tie(TripPopup, E3) = popup(DBGrid4, "TripPopup", "E3", clear);
-    std::tie(ReceiverPopup, E4) = popup(DBGrid5, "ReceiverPopup", "E4", clear);
-    std::tie(SmsLogPopup, N2) = popup(DBGrid6, "SmsLogPopup", "N2", QStringLiteral("清空数据"));
+    std::tie(ReceiverPopup, E4) = popup(mailTab()->DBGrid5, "ReceiverPopup", "E4", clear);
+    std::tie(SmsLogPopup, N2) = popup(smsLogPage()->DBGrid6, "SmsLogPopup", "N2", QStringLiteral("清空数据"));
     connect(E1, &QAction::triggered, this, &TfrmMain::E1Click);
     connect(E2, &QAction::triggered, this, &TfrmMain::E2Click);
     connect(E3, &QAction::triggered, this, &TfrmMain::E3Click);
@@ -215,20 +219,22 @@ void TfrmMain::setupRecordViews() {
     const std::pair<QTimeEdit*, void (TfrmMain::*)()> timePickers[] = {
         {DateTimePicker2, &TfrmMain::DateTimePicker2Change},
         {DateTimePicker4, &TfrmMain::DateTimePicker4Change},
-        {DateTimePicker6, &TfrmMain::DateTimePicker6Change},
-        {DateTimePicker8, &TfrmMain::DateTimePicker8Change},
+        {mailLogPage()->DateTimePicker6, &TfrmMain::DateTimePicker6Change},
+        {mailLogPage()->DateTimePicker8, &TfrmMain::DateTimePicker8Change},
         {DateTimePicker10, &TfrmMain::DateTimePicker10Change},
         {DateTimePicker12, &TfrmMain::DateTimePicker12Change},
-        {DateTimePicker15, &TfrmMain::DateTimePicker15Change},
-        {DateTimePicker17, &TfrmMain::DateTimePicker17Change},
+        {smsLogPage()->DateTimePicker15, &TfrmMain::DateTimePicker15Change},
+        {smsLogPage()->DateTimePicker17, &TfrmMain::DateTimePicker17Change},
     };
     for (const auto& [picker, handler] : timePickers)
         connect(picker, &QTimeEdit::timeChanged, this, handler);
 
     const std::pair<DBNavigator*, Dataset*> navigators[] = {
-        {DBNavigator1, ADOAttResRec.get()},  {DBNavigator2, ADOAttResRec2.get()},
-        {DBNavigator3, ADOSendMail.get()},   {DBNavigator5, ADOEMail.get()},
-        {DBNavigator6, ADOSendMobile.get()},
+        {DBNavigator1, ADOAttResRec.get()},
+        {DBNavigator2, ADOAttResRec2.get()},
+        {mailLogPage()->DBNavigator3, ADOSendMail.get()},
+        {mailTab()->DBNavigator5, ADOEMail.get()},
+        {smsLogPage()->DBNavigator6, ADOSendMobile.get()},
     };
     for (const auto& [nav, ds] : navigators)
         connect(nav, &DBNavigator::clicked, this, [this, ds](DBNavigator::Button b) { navigate(*ds, b); });
@@ -273,21 +279,21 @@ void TfrmMain::setupViews() {
     TripModel =
         attachGrid(DBGrid4, ADOEvection.get(),
                    {"Empl_Code", "Empl_Name", "Card_Code", "Start_Date", "End_Date", "Evection_Reason"});
-    ReceiversModel = attachGrid(DBGrid5, ADOEMail.get(),
+    ReceiversModel = attachGrid(mailTab()->DBGrid5, ADOEMail.get(),
                                 {"Empl_Name", "Dept_Name", "Duty", "Mobile", "EMail", "Smtp_Server",
                                  "Mail_User", "Mail_Password", "Other"});
     MailLogModel = attachGrid(
-        DBGrid3, ADOSendMail.get(),
+        mailLogPage()->DBGrid3, ADOSendMail.get(),
         {"No", "Rec_Man", "Rec_Mail", "Subject", "Body", "Send_Flag", "Send_Time", "Send_Man", "Other"});
     SmsLogModel = attachGrid(
-        DBGrid6, ADOSendMobile.get(),
+        smsLogPage()->DBGrid6, ADOSendMobile.get(),
         {"No", "Rec_Man", "Mobile", "Subject", "Sms_Content", "Send_Flag", "Send_Time", "Send_Man", "Other"});
     followCursor(DBGrid1, *ADOAttResRec);
     followCursor(DBGrid2, *ADOAttResRec2);
-    followCursor(DBGrid3, *ADOSendMail);
+    followCursor(mailLogPage()->DBGrid3, *ADOSendMail);
     followCursor(DBGrid4, *ADOEvection);
-    followCursor(DBGrid5, *ADOEMail);
-    followCursor(DBGrid6, *ADOSendMobile);
+    followCursor(mailTab()->DBGrid5, *ADOEMail);
+    followCursor(smsLogPage()->DBGrid6, *ADOSendMobile);
 }
 
 std::unique_ptr<DatasetModel> TfrmMain::attachGrid(QTableView* grid, Dataset* dataset,

@@ -1,11 +1,11 @@
 // `oravik --init-home`: a complete new home, and nothing overwritten in an existing one.
 
 #include "desk/app/HomeLayout.h"
-#include "tests/support/QtPrint.h"
 #include "common/AppHome.h"
 #include "common/IniFile.h"
 #include "desk/db/Database.h"
 #include "desk/settings/SettingsKeys.h"
+#include "tests/support/QtPrint.h"
 
 #include <QDir>
 #include <QFile>

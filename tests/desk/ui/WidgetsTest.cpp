@@ -1,9 +1,9 @@
 // The main window's small widgets: the navigator bar, the status panels and the splash window.
 
-#include "tests/support/QtPrint.h"
 #include "desk/ui/DBNavigator.h"
 #include "desk/ui/StatusPanels.h"
 #include "desk/ui/TfrmShape.h"
+#include "tests/support/QtPrint.h"
 
 #include <QLabel>
 #include <QStatusBar>
