@@ -1,6 +1,7 @@
 // Construction, creation, showing and closing of the main window, and the settings handlers.
 
 #include "desk/ui/TfrmMain.h"
+#include "desk/ui/TfrmMainParts.h"
 
 #include "common/Clock.h"
 #include "common/Formats.h"
@@ -23,16 +24,25 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows& windows,
+                   FileDialogs& fileDialogs, QWidget* parent)
+    : TfrmMain(std::move(home), prompter, clock, &windows, &fileDialogs, parent) {}
+
 TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, QWidget* parent)
+    : TfrmMain(std::move(home), prompter, clock, nullptr, nullptr, parent) {}
+
+TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows* windows,
+                   FileDialogs* fileDialogs, QWidget* parent)
     : QMainWindow(parent), home_(std::move(home)), prompter_(prompter), clock_(clock),
-      Settings(std::make_unique<settings::SettingsStore>(home_.iniPath(), prompter)),
-      ADOConnection1(std::make_unique<Database>()), Roster(std::make_unique<EmployeeRoster>()),
-      Board(std::make_unique<DayBoard>()) {
+      parts_(std::make_unique<Parts>()) {
+    windows_ = windows ? windows : &parts_->noWindows;
+    fileDialogs_ = fileDialogs ? fileDialogs : &parts_->noFileDialogs;
+    parts_->Settings = std::make_unique<settings::SettingsStore>(home_.iniPath(), prompter);
     setupUi(this);
-    Panels = std::make_unique<StatusPanels>(StatusBar1, QList<int>{80, 300, 80, 60, 80, 0});
-    Panels->setPanelText(0, QStringLiteral("刷卡提示："));
-    Panels->setPanelText(2, QStringLiteral("总计人数："));
-    Panels->setPanelText(4, QStringLiteral("系统状态："));
+    parts_->Panels = std::make_unique<StatusPanels>(StatusBar1, QList<int>{80, 300, 80, 60, 80, 0});
+    parts_->Panels->setPanelText(0, QStringLiteral("刷卡提示："));
+    parts_->Panels->setPanelText(2, QStringLiteral("总计人数："));
+    parts_->Panels->setPanelText(4, QStringLiteral("系统状态："));
 
     // The pickers' built-in values are the settings' defaults (the mail fields' come with their tab).
     for (const auto& t : settings::timeSettings())
@@ -52,19 +62,25 @@ TfrmMain::~TfrmMain() {
     for (auto* view :
          {DBGrid1, DBGrid2, mailLogPage()->DBGrid3, DBGrid4, mailTab()->DBGrid5, smsLogPage()->DBGrid6})
         view->setModel(nullptr);
-    HistoryModel.reset();
-    ExceptionModel.reset();
-    TripModel.reset();
-    ReceiversModel.reset();
-    MailLogModel.reset();
-    SmsLogModel.reset();
-    ADOAttResRec.reset();
-    ADOAttResRec2.reset();
-    ADOEvection.reset();
-    ADOEMail.reset();
-    ADOSendMail.reset();
-    ADOSendMobile.reset();
+    // The parts go in the reverse order of their declaration (TfrmMainParts.h), the reading session first.
+    parts_.reset();
     if (splash_) delete splash_;
+}
+
+StatusPanels& TfrmMain::statusPanels() {
+    return *parts_->Panels;
+}
+Database& TfrmMain::connection() {
+    return *parts_->ADOConnection1;
+}
+const EmployeeRoster& TfrmMain::roster() const {
+    return *parts_->Roster;
+}
+const DayBoard& TfrmMain::board() const {
+    return *parts_->Board;
+}
+Dataset* TfrmMain::swipeDataset() const {
+    return parts_->ADOAttResRec.get();
 }
 
 void TfrmMain::setSplash(TfrmShape* splash) {
@@ -183,7 +199,7 @@ void TfrmMain::reportError(const QString& text) {
 }
 
 bool TfrmMain::iniExists() const {
-    return Settings->exists();
+    return parts_->Settings->exists();
 }
 
 QTimeEdit* TfrmMain::timePicker(const QString& key) const {
@@ -215,11 +231,11 @@ void TfrmMain::FormCreate() {
     }
 
     WaitCursor wait;
-    if (!ADOConnection1->open(home_.udlPath(), home_.dir())) {
+    if (!parts_->ADOConnection1->open(home_.udlPath(), home_.dir())) {
         wait.restore();
         prompter_.info(QStringLiteral("连接数据库时出错，不能使用！"));
     }
-    if (!ADOConnection1->isOpen()) {
+    if (!parts_->ADOConnection1->isOpen()) {
         wait.restore();
         prompter_.info(QStringLiteral("无法连接数据库，不能使用！"));
         requestTerminate();
@@ -237,37 +253,37 @@ void TfrmMain::FormCreate() {
 
     I1Click(nullptr);
 
-    if (!ADOEvection->isOpen()) ADOEvection->open();
-    ADOEMail->open();
+    if (!parts_->ADOEvection->isOpen()) parts_->ADOEvection->open();
+    parts_->ADOEMail->open();
 
-    Panels->setPanelText(3, QString::number(EmployeeList->count()));
+    parts_->Panels->setPanelText(3, QString::number(EmployeeList->count()));
 
-    ReaderKind = settings::readerKind(Settings->read(SysSet::MachType));
+    ReaderKind = settings::readerKind(parts_->Settings->read(SysSet::MachType));
     if (QRadioButton* b = readerButton(ReaderKind)) b->setChecked(true);
 
     for (const TimeSetting& t : timeSettings()) {
-        const auto parsed = fmt::parseTime(Settings->read(*t.key));
+        const auto parsed = fmt::parseTime(parts_->Settings->read(*t.key));
         if (!parsed) continue; // a value that is no time keeps the picker's
         QTimeEdit* picker = timePicker(t.key->keyName());
         const QSignalBlocker quiet(picker);
         picker->setTime(*parsed);
     }
 
-    CompanyName = Settings->read(SysSet::CoApellation);
+    CompanyName = parts_->Settings->read(SysSet::CoApellation);
     Label11->setText(CompanyName + QStringLiteral("实时考勤管理系统"));
 
-    systemTab()->CheckBox1->setChecked(Settings->readFlag(SysSet::AbMail));
-    systemTab()->CheckBox2->setChecked(Settings->readFlag(SysSet::MailInit));
-    systemTab()->CheckBox4->setChecked(Settings->readFlag(SysSet::AbSms));
+    systemTab()->CheckBox1->setChecked(parts_->Settings->readFlag(SysSet::AbMail));
+    systemTab()->CheckBox2->setChecked(parts_->Settings->readFlag(SysSet::MailInit));
+    systemTab()->CheckBox4->setChecked(parts_->Settings->readFlag(SysSet::AbSms));
     if (systemTab()->CheckBox1->isChecked() || systemTab()->CheckBox4->isChecked()) {
-        Panels->setPanelText(5, QStringLiteral("启动定时"));
+        parts_->Panels->setPanelText(5, QStringLiteral("启动定时"));
         Timer2->start();
     } else {
-        Panels->setPanelText(5, QString());
+        parts_->Panels->setPanelText(5, QString());
         Timer2->stop();
     }
 
-    systemTab()->CheckBox5->setChecked(Settings->readFlag(SysSet::CallName));
+    systemTab()->CheckBox5->setChecked(parts_->Settings->readFlag(SysSet::CallName));
     created_ = true;
 }
 
@@ -290,14 +306,14 @@ void TfrmMain::FormShow() {
         return;
     }
 
-    systemTab()->CheckBox3->setChecked(Settings->readFlag(SysSet::AutoBrush));
+    systemTab()->CheckBox3->setChecked(parts_->Settings->readFlag(SysSet::AutoBrush));
     if (systemTab()->CheckBox3->isChecked())
         ReadCardClick();
     else
         BitBtn5Click();
 
     // Each mail field keeps its text when its key is missing.
-    const IniFile& ini = Settings->ini();
+    const IniFile& ini = parts_->Settings->ini();
     const std::pair<QLineEdit*, const Key*> fields[] = {
         {mailTab()->Edit4, &EMailSet::EMail},    {mailTab()->Edit5, &EMailSet::Smtp},
         {mailTab()->Edit6, &EMailSet::UserName}, {mailTab()->Edit7, &EMailSet::Password},
@@ -305,8 +321,8 @@ void TfrmMain::FormShow() {
     };
     for (const auto& [edit, key] : fields)
         edit->setText(ini.readString(key->sectionName(), key->keyName(), edit->text()));
-    SendWeeks = Settings->read(EMailSet::SendWeeks);
-    V1->setChecked(Settings->readFlag(VideoSet::VideoEnb));
+    SendWeeks = parts_->Settings->read(EMailSet::SendWeeks);
+    V1->setChecked(parts_->Settings->readFlag(VideoSet::VideoEnb));
     const std::pair<QCheckBox*, const Key*> switches[] = {
         {systemTab()->AbSdLate, &EMailSet::AbSdLate},
         {systemTab()->AbSdEarly, &EMailSet::AbSdEarly},
@@ -314,7 +330,7 @@ void TfrmMain::FormShow() {
         {systemTab()->AbSdAttend, &EMailSet::AbSdAttend},
     };
     for (const auto& [box, key] : switches)
-        box->setChecked(Settings->readFlag(*key));
+        box->setChecked(parts_->Settings->readFlag(*key));
 
     Edit3->setFocus();
 
@@ -361,7 +377,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::RadioButton1Click(QObject* Sender) {
     auto* button = qobject_cast<QRadioButton*>(Sender);
     if (!button) return;
-    Settings->write(settings::SysSet::MachType, button->text());
+    parts_->Settings->write(settings::SysSet::MachType, button->text());
     ReaderKind = button->text();
 }
 
@@ -369,22 +385,22 @@ void TfrmMain::ATimeChange(QObject* Sender) {
     auto* picker = qobject_cast<QTimeEdit*>(Sender);
     if (!picker) return;
     // The key is the picker's own name.
-    Settings->write(QString::fromLatin1(settings::section::SysSet), picker->objectName(),
-                    fmt::time(picker->time()));
+    parts_->Settings->write(QString::fromLatin1(settings::section::SysSet), picker->objectName(),
+                            fmt::time(picker->time()));
 }
 
 void TfrmMain::CheckBox3Click() {
-    Settings->writeFlag(settings::SysSet::AutoBrush, systemTab()->CheckBox3->isChecked());
+    parts_->Settings->writeFlag(settings::SysSet::AutoBrush, systemTab()->CheckBox3->isChecked());
 }
 
 void TfrmMain::CheckBox5Click() {
-    Settings->writeFlag(settings::SysSet::CallName, systemTab()->CheckBox5->isChecked());
+    parts_->Settings->writeFlag(settings::SysSet::CallName, systemTab()->CheckBox5->isChecked());
 }
 
 void TfrmMain::V1Click(QObject* Sender) {
     // From the menu Qt has already toggled the check mark; run with no sender it stays.
     Q_UNUSED(Sender);
-    if (iniExists()) Settings->writeFlag(settings::VideoSet::VideoEnb, V1->isChecked());
+    if (iniExists()) parts_->Settings->writeFlag(settings::VideoSet::VideoEnb, V1->isChecked());
     if (!V1->isEnabled()) return;
-    // The video window is opened and closed here once it exists in the desk.
+    windows_->showVideo(this, V1->isChecked());
 }

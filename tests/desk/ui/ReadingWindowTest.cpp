@@ -6,13 +6,18 @@
 #include "tests/support/Widgets.h"
 
 #include "common/Clock.h"
+#include "common/FileDialogs.h"
 #include "common/Prompter.h"
 #include "desk/reader/MainReader.h"
+#include "desk/ui/DeskWindows.h"
 #include "desk/ui/StatusPanels.h"
 #include "desk/ui/TfrmMain.h"
 #include "tools/nv820-sim/Nv820Simulator.h"
 #include "tools/reader-sim/ReaderSim.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -214,6 +219,100 @@ TEST_F(ReadingWindowTest, Nv820SwipeIsSignedInAndBeeped) {
     expectStopped(*w);
     EXPECT_FALSE(terminal.state().realtime);
     terminal.stop();
+}
+
+// Records how the main window stands while each window is open.
+class RecordingWindows : public DeskWindows {
+public:
+    struct Call {
+        QString window;
+        bool reading = false;
+        bool hourglass = false;
+    };
+    explicit RecordingWindows(TestHome& home) : home_(home) {}
+    void bind(TfrmMain* w) { w_ = w; }
+
+    void openCardWindow(QWidget*, Database&) override {
+        record(QStringLiteral("card"));
+        // The operator registers an employee while the card window is up.
+        home_.sql(
+            {QStringLiteral("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name) "
+                            "values ('0003','张三','0000012347','1001','行政部')")});
+    }
+    void openConsole(QWidget*, Database&) override { record(QStringLiteral("console")); }
+    bool openBackup(QWidget*, Database&) override {
+        record(QStringLiteral("backup"));
+        return endAfterBackup;
+    }
+    void openAbout(QWidget*) override { record(QStringLiteral("about")); }
+    void showVideo(QWidget*, bool shown) override {
+        record(shown ? QStringLiteral("video on") : QStringLiteral("video off"));
+    }
+
+    std::vector<Call> calls;
+    bool endAfterBackup = false;
+
+private:
+    void record(const QString& window) {
+        const QCursor* c = QApplication::overrideCursor();
+        calls.push_back({window, w_ && w_->readingActive(), c && c->shape() == Qt::WaitCursor});
+    }
+    TestHome& home_;
+    TfrmMain* w_ = nullptr;
+};
+
+TEST_F(ReadingWindowTest, OtherWindowsOpenWithReadingPausedAndTheRosterReloadedAfterTheCardWindow) {
+    ASSERT_TRUE(sim.ok());
+    home.set(QStringLiteral("SysSet"), QStringLiteral("MachType"), QStringLiteral("RS485"));
+    home.set(QStringLiteral("Ports"), QStringLiteral("COM1"), QString::fromStdString(sim.slavePath()));
+    home.set(QStringLiteral("SysSet"), QStringLiteral("AutoBrush"), QStringLiteral("Y"));
+    RecordingWindows windows(home);
+    ScriptedFileDialogs dialogs;
+    auto w = std::make_unique<TfrmMain>(home.home(), prompter, clock, windows, dialogs);
+    windows.bind(w.get());
+    w->show();
+    ASSERT_TRUE(w->readingActive()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    auto* list = child<QListWidget>(&*w, "EmployeeList");
+    ASSERT_EQ(list->count(), 2);
+
+    child<QAction>(&*w, "N1")->trigger();
+    ASSERT_EQ(windows.calls.size(), 1u);
+    EXPECT_FALSE(windows.calls[0].reading);
+    EXPECT_TRUE(windows.calls[0].hourglass);
+    EXPECT_TRUE(w->readingActive()) << "restarted after the card window";
+    EXPECT_EQ(list->count(), 3) << "roster reloaded";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->focusWidget(), child<QLineEdit>(&*w, "Edit3"));
+
+    child<QAction>(&*w, "S1")->trigger();
+    ASSERT_EQ(windows.calls.size(), 2u);
+    EXPECT_EQ(windows.calls[1].window, QStringLiteral("console"));
+    EXPECT_FALSE(windows.calls[1].reading);
+    EXPECT_TRUE(windows.calls[1].hourglass);
+    EXPECT_TRUE(w->readingActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    child<QPushButton>(&*w, "SpeedButton8")->click();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("about"));
+
+    // The video item shows and hides the video window and keeps the setting.
+    child<QAction>(&*w, "V1")->trigger();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("video on"));
+    EXPECT_EQ(home.get(QStringLiteral("VideoSet"), QStringLiteral("VideoEnb")), QStringLiteral("Y"));
+    child<QAction>(&*w, "V1")->trigger();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("video off"));
+
+    // A backup window that does not end the program leaves it as it was; one that does closes it
+    // without the exit question.
+    child<QAction>(&*w, "B1")->trigger();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("backup"));
+    EXPECT_TRUE(w->isVisible());
+    windows.endAfterBackup = true;
+    const size_t asked = prompter.entries.size();
+    child<QAction>(&*w, "B1")->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(prompter.entries.size(), asked);
+    EXPECT_FALSE(w->readingActive());
 }
 
 } // namespace

@@ -186,7 +186,7 @@ TEST_F(SignInWindowTest, ReaderSwipesCarryTheAddressAndAreAcknowledged) {
     auto w = open();
     ASSERT_EQ(w->readerKind(), QStringLiteral("RS485"));
     int acks = 0;
-    w->onSignInAck = [&] { ++acks; };
+    w->setSignInAck([&] { ++acks; });
 
     // A reader frame of an unknown card leaves its address for the next sign-in, even a typed one.
     w->setClockAddress(7);
