@@ -14,6 +14,7 @@
 #include "desk/ui/StatusPanels.h"
 #include "ui_TfrmMain.h"
 
+#include "desk/board/DayBoard.h"
 #include "desk/reader/ReadingPause.h"
 
 #include <QMainWindow>
@@ -184,6 +185,7 @@ private:
     void setupSignIn();
     void setupRecordViews();
     void showSignIn(const QString& text);
+    void showBoardChange(const DayBoard::Change& change);
     void navigate(Dataset& ds, DBNavigator::Button button);
     void followCursor(QTableView* grid, Dataset& ds);
     // ---- end of sign-in and record views ----------------------------------------------------------

@@ -44,6 +44,7 @@ void TfrmMain::setupSignIn() {
     SignInCallbacks cb;
     cb.status = [this](const QString& text) { showSignIn(text); };
     cb.processEvents = [] { QCoreApplication::processEvents(); };
+    cb.boardTaken = [this](const DayBoard::Change& c) { showBoardChange(c); };
     cb.acknowledge = [this] {
         if (parts_->onSignInAck) parts_->onSignInAck();
     };
@@ -65,6 +66,20 @@ void TfrmMain::setupSignIn() {
     parts_->service->setClockAddress(address);
 
     Edit3->installEventFilter(new EnterKeyFilter(this));
+}
+
+// Only what the swipe changed: the panes and lists are not refilled.
+void TfrmMain::showBoardChange(const DayBoard::Change& c) {
+    SignInPane->appendPlainText(c.signInLine);
+    SignInPane->moveCursor(QTextCursor::End);
+    if (!c.exceptionLine.isEmpty()) {
+        ExceptionPane->appendPlainText(c.exceptionLine);
+        ExceptionPane->moveCursor(QTextCursor::End);
+    }
+    if (!c.lateLine.isEmpty()) LateListBox->addItem(c.lateLine);
+    if (!c.earlyLine.isEmpty()) EarlyListBox->addItem(c.earlyLine);
+    removeRow(OnDutyAbsentBox, c.onDutyAbsentRow);
+    removeRow(OffDutyAbsentBox, c.offDutyAbsentRow);
 }
 
 void TfrmMain::showSignIn(const QString& text) {
@@ -99,19 +114,6 @@ void TfrmMain::Edit3KeyPress(QObject* Sender, char Key) {
     lastSignInStored_ = out.result == SignInService::Result::Stored;
     if (out.result == SignInService::Result::Failed) {
         reportError(out.error);
-    } else if (out.result == SignInService::Result::Stored) {
-        // Only what the swipe changed: the panes and lists are not refilled.
-        const DayBoard::Change& c = out.board;
-        SignInPane->appendPlainText(c.signInLine);
-        SignInPane->moveCursor(QTextCursor::End);
-        if (!c.exceptionLine.isEmpty()) {
-            ExceptionPane->appendPlainText(c.exceptionLine);
-            ExceptionPane->moveCursor(QTextCursor::End);
-        }
-        if (!c.lateLine.isEmpty()) LateListBox->addItem(c.lateLine);
-        if (!c.earlyLine.isEmpty()) EarlyListBox->addItem(c.earlyLine);
-        removeRow(OnDutyAbsentBox, c.onDutyAbsentRow);
-        removeRow(OffDutyAbsentBox, c.offDutyAbsentRow);
     }
     Edit3->setFocus();
 }

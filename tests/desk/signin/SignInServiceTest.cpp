@@ -93,7 +93,13 @@ protected:
                                           [this](const QString& p) {
                                               played << p;
                                               return playWorks;
+                                          },
+                                          [this](const DayBoard::Change& c) {
+                                              taken << c.signInLine;
+                                              statusesBeforeTaken << statuses.size();
                                           }}};
+    QStringList taken;                    // sign-in lines handed over as the board took them
+    QList<qsizetype> statusesBeforeTaken; // how many status texts had been shown by then
 };
 
 // The worked classification, through the whole sign-in with the real overtime files.
@@ -139,6 +145,19 @@ TEST_F(SignIn, ClassifiesWithAndWithoutYesterdaysOvertimeFile) {
             EXPECT_EQ(QFile::exists(files.filePath(day)), c.overtime) << what;
         }
     }
+}
+
+// The window draws a sign-in's lines when the board takes them, before any status text (and the
+// message processing that follows it) can let another sign-in in.
+TEST_F(SignIn, HandsTheBoardChangeOverBeforeTheStatusText) {
+    service.setCallNames(true);
+    const SignInService::Outcome o = swipeAt(QTime(8, 50));
+    ASSERT_EQ(o.result, SignInService::Result::Stored);
+    EXPECT_EQ(taken, QStringList{o.board.signInLine});
+    EXPECT_EQ(statusesBeforeTaken, QList<qsizetype>{0});
+    EXPECT_EQ(statuses.value(0), QStringLiteral("员工刷卡签到成功！"));
+    EXPECT_TRUE(swipeAt(QTime(9, 0), QStringLiteral("9999")).result == SignInService::Result::Unknown);
+    EXPECT_EQ(taken.size(), 1);
 }
 
 TEST_F(SignIn, EmptyAndUnknownCardsStoreNothing) {

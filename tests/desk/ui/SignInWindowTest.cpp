@@ -206,6 +206,30 @@ TEST_F(SignInWindowTest, ReaderSwipesCarryTheAddressAndAreAcknowledged) {
     EXPECT_EQ(w->clockAddress(), 90);
 }
 
+// A sign-in that runs while another is still going (the reader poll runs during the first one's
+// acknowledgement and name call) is drawn after it, as it is stored after it.
+TEST_F(SignInWindowTest, NestedSignInIsDrawnAfterTheOneItInterrupts) {
+    home.set(QStringLiteral("SysSet"), QStringLiteral("MachType"), QStringLiteral("RS485"));
+    auto w = open();
+    auto* box = child<QLineEdit>(&*w, "Edit3");
+    bool nested = false;
+    w->setSignInAck([&] {
+        if (nested) return;
+        nested = true;
+        box->setText(QStringLiteral("0000012346"));
+        w->Edit3KeyPress(nullptr, 13);
+    });
+    box->setText(QStringLiteral("0000012345"));
+    w->Edit3KeyPress(nullptr, 13);
+
+    ASSERT_EQ(today().size(), 2u);
+    const QStringList panes =
+        child<QPlainTextEdit>(&*w, "SignInPane")->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(panes.size(), 2);
+    EXPECT_TRUE(panes[0].contains(today()[0][1])) << panes[0].toStdString();
+    EXPECT_TRUE(panes[1].contains(today()[1][1])) << panes[1].toStdString();
+}
+
 TEST_F(SignInWindowTest, LongRosterTextsAreCutAndTheSwipeKept) {
     auto w = open();
     type(*w, QStringLiteral("0000012347"));
