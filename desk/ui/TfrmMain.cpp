@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTimer>
 
 TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows& windows,
@@ -47,6 +48,16 @@ TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows* 
     // The pickers' built-in values are the settings' defaults (the mail fields' come with their tab).
     for (const auto& t : settings::timeSettings())
         timePicker(t.key->keyName())->setTime(t.defaultTime());
+    // The page control shows its tabs as flat buttons: no frame round the page, no base line, a tab
+    // outlined only when it is the current one or under the pointer.
+    PageControl1->tabBar()->setDrawBase(false);
+    PageControl1->setStyleSheet(QStringLiteral(
+        "QTabWidget#PageControl1 > QTabBar::tab { border: 1px solid transparent; padding: 4px 10px;"
+        " margin: 2px 1px; background: palette(window); }"
+        "QTabWidget#PageControl1 > QTabBar::tab:hover { border: 1px solid palette(mid); }"
+        "QTabWidget#PageControl1 > QTabBar::tab:selected { border: 1px solid palette(dark);"
+        " background: palette(midlight); }"));
+
     setupTimers();
     setupMenus();
     setupConnections();

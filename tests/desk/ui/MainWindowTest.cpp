@@ -10,15 +10,19 @@
 #include "desk/ui/StatusPanels.h"
 #include "desk/ui/TfrmMain.h"
 #include "desk/ui/TfrmShape.h"
+#include "desk/ui/TitleLabel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
@@ -367,6 +371,36 @@ TEST_F(MainWindowTest, SplashIsFreedOnceTheWindowIsShown) {
     w->show();
     EXPECT_FALSE(splash.isNull() ? false : splash->isVisible());
     EXPECT_TRUE(waitFor([&] { return splash.isNull(); }));
+}
+
+TEST_F(MainWindowTest, PageControlShowsFlatButtons) {
+    auto w = openShown();
+    auto* pages = child<QTabWidget>(&*w, "PageControl1");
+    EXPECT_TRUE(pages->documentMode());
+    EXPECT_FALSE(pages->tabBar()->drawBase());
+    EXPECT_TRUE(pages->styleSheet().contains(QStringLiteral("QTabBar::tab"))) << "tabs drawn as flat buttons";
+}
+
+// A company name far longer than any screen: the window still opens and paints at once, the title shows
+// what fits and ends in an ellipsis, and the window is not widened by it.
+TEST_F(MainWindowTest, VeryLongCompanyNameIsElidedInTheTitle) {
+    const QString company(140000, QChar(0x516C)); // 公
+    home.set(kSys, QStringLiteral("CoApellation"), company);
+    QElapsedTimer t;
+    t.start();
+    auto w = openShown();
+    w->resize(1024, 700);
+    const QImage shot = w->grab().toImage();
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_EQ(w->companyName(), company);
+    auto* title = child<TitleLabel>(&*w, "Label11");
+    EXPECT_EQ(title->text(), company + QStringLiteral("实时考勤管理系统"));
+    const QString shown = title->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.size();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width());
+    EXPECT_LT(title->minimumSizeHint().width(), 100);
+    EXPECT_LT(title->sizeHint().width(), 2000);
 }
 
 } // namespace
