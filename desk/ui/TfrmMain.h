@@ -1,12 +1,15 @@
 #pragma once
-// The main window of the desk. It holds the controls (from TfrmMain.ui, as public members named like
-// the controls), the timers and the handlers; the rules behind the handlers live in window-free classes
-// (settings, roster and day board, sign-in, reading, record views) that the window owns.
+// The main window of the desk. It holds the controls (from TfrmMain.ui; the settings and the two log
+// tabs are pages with a class and a .ui of their own, reached through settingsPage(), systemTab(),
+// mailTab(), mailLogPage() and smsLogPage()), the timers and the handlers; the rules behind the handlers
+// live in window-free classes (settings, roster and day board, sign-in, reading, record views) that the
+// window owns through one parts struct (TfrmMainParts.h). The other windows open through DeskWindows.
 //
 // The slots are split by concern over several files:
 //   TfrmMain.cpp         construction, creation, showing, closing, the settings handlers
 //   TfrmMainBoard.cpp    roster reload, board rebuild, the clock
 //   TfrmMainReading.cpp  start and stop reading, the poll and the swipe prompt
+//   TfrmMainSignIn.cpp   the sign-in and the board's live lines
 //   TfrmMainViews.cpp    the record views' ranges and refreshes, the windows opened from here
 
 #include "common/AppHome.h"

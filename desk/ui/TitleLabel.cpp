@@ -11,7 +11,9 @@ constexpr int kMeasured = 512;
 QSize TitleLabel::sizeHint() const {
     const QFontMetrics fm(font());
     const QMargins m = contentsMargins();
-    return {fm.horizontalAdvance(text().left(64)) + m.left() + m.right(), fm.height() + m.top() + m.bottom()};
+    // A little slack: the advance is rounded, and a title that just fits must not be elided.
+    const int frame = 2 * frameWidth() + m.left() + m.right() + 4;
+    return {fm.horizontalAdvance(text().left(kMeasured)) + frame, fm.height() + m.top() + m.bottom()};
 }
 
 QSize TitleLabel::minimumSizeHint() const {

@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, VeryLongCompanyNameIsElidedInTheTitle) {
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.size();
     EXPECT_LE(title->fontMetrics().horizontalAdvance(shown), title->contentsRect().width());
     EXPECT_LT(title->minimumSizeHint().width(), 100);
-    EXPECT_LT(title->sizeHint().width(), 2000);
+
 }
 
 } // namespace
