@@ -1,6 +1,7 @@
 // The day board as the main window shows it: a home with a few employees and the day's swipes.
 
 #include "tests/support/QtPrint.h"
+#include "tests/support/Seed.h"
 #include "tests/support/TestHome.h"
 #include "tests/support/Widgets.h"
 
@@ -17,20 +18,22 @@
 
 namespace {
 
-QString swipe(const char* name, const char* dept, const char* flag, const char* content, const char* ad,
-              const char* when, const char* card) {
-    const QDateTime t =
-        QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    return QStringLiteral(
-               "insert into MH_AttendResourceRecord (Empl_Name,Dept_Name,RE_Flag,RE_Content,ADFlag,"
-               "Brush_Date,Brush_Hour,Brush_Minute,Brush_Second,Card_Cord,Clock_Address) values "
-               "('%1','%2','%3','%4','%5','%6',%7,%8,%9,'%10','3')")
-        .arg(QString::fromUtf8(name), QString::fromUtf8(dept), QString::fromLatin1(flag),
-             QString::fromUtf8(content), QString::fromUtf8(ad), QString::fromLatin1(when))
-        .arg(t.time().hour())
-        .arg(t.time().minute())
-        .arg(t.time().second())
-        .arg(QString::fromLatin1(card));
+SignInRecord swipe(const char* name, const char* dept, const char* flag, const char* content, const char* ad,
+                   const char* when, const char* card) {
+    seed::Swipe s;
+    s.name = QString::fromUtf8(name);
+    s.dept = QString::fromUtf8(dept);
+    s.flag = QString::fromLatin1(flag);
+    s.content = QString::fromUtf8(content);
+    s.ad = QString::fromUtf8(ad);
+    s.date = QString::fromLatin1(when);
+    const QTime t = QDateTime::fromString(s.date, QStringLiteral("yyyy-MM-dd hh:mm:ss")).time();
+    s.hour = t.hour();
+    s.minute = t.minute();
+    s.second = t.second();
+    s.card = QString::fromLatin1(card);
+    s.address = QStringLiteral("3");
+    return seed::swipe(s);
 }
 
 QStringList items(const QListWidget* list) {
@@ -65,6 +68,8 @@ protected:
             QStringLiteral(
                 "insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name) values "
                 "('0004','刘洋','0000012348','1003','生产部')"),
+        });
+        home.swipes({
             swipe("刘洋", "生产部", "", "", "上", "2006-01-08 08:00:00", "0000012348"), // yesterday
             swipe("王小东", "行政部", "", "", "上", "2006-01-09 08:20:10", "0000012345"),
             swipe("李明", "行政部", "Y", "迟到12分钟", "上", "2006-01-09 08:47:00", "0000012346"),
@@ -140,9 +145,9 @@ TEST_F(BoardWindowTest, RebuildFromTheMenuTakesTheDayAgain) {
     TfrmMain w(home.home(), prompter, clock);
     ASSERT_FALSE(w.terminateRequested());
     w.show();
+    home.swipes({swipe("刘洋", "生产部", "", "", "上", "2006-01-09 08:30:00", "0000012348")});
     home.sql(
-        {swipe("刘洋", "生产部", "", "", "上", "2006-01-09 08:30:00", "0000012348"),
-         QStringLiteral("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name) values "
+        {QStringLiteral("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name) values "
                         "('0005','陈静','0000012349','1003','生产部')")});
     child<QAction>(&w, "I1")->trigger();
     const QStringList signIns = lines(child<QPlainTextEdit>(&w, "SignInPane"));

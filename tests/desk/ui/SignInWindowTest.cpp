@@ -32,7 +32,8 @@ QString employee(const char* code, const QString& name, const char* card, const 
                           dept);
 }
 
-QString swipe(const char* name, const char* flag, const char* content, const char* ad, const char* when) {
+SignInRecord swipe(const char* name, const char* flag, const char* content, const char* ad,
+                   const char* when) {
     seed::Swipe s;
     s.name = QString::fromUtf8(name);
     s.dept = QStringLiteral("行政部");
@@ -64,8 +65,8 @@ protected:
             // Longer than the swipe table's columns (8 and 32): the swipe is kept, the texts cut.
             employee("0003", QStringLiteral("欧阳诸葛司马上官明"), "0000012347",
                      QString(40, QLatin1Char('D'))),
-            swipe("王小东", "", "", "上", "2006-01-08 08:00:00"), // yesterday
         });
+        home.swipes({swipe("王小东", "", "", "上", "2006-01-08 08:00:00")}); // yesterday
     }
 
     // Rows of the swipe table in the home's file, read through a connection of its own.
@@ -280,10 +281,10 @@ TEST_F(SignInWindowTest, NameCallWithoutRecordingSaysSoAfterStoring) {
 }
 
 TEST_F(SignInWindowTest, ExceptionViewFollowsTheRadioGroup) {
-    home.sql({swipe("李明", "Y", "迟到12分钟", "上", "2006-01-09 08:47:00"),
-              swipe("王小东", "Y", "早退30分钟", "下", "2006-01-09 16:30:00"),
-              swipe("王小东", "", "", "上", "2006-01-09 08:10:00"),
-              swipe("李明", "Y", "迟到3分钟", "上", "2006-01-08 08:38:00")}); // yesterday
+    home.swipes({swipe("李明", "Y", "迟到12分钟", "上", "2006-01-09 08:47:00"),
+                 swipe("王小东", "Y", "早退30分钟", "下", "2006-01-09 16:30:00"),
+                 swipe("王小东", "", "", "上", "2006-01-09 08:10:00"),
+                 swipe("李明", "Y", "迟到3分钟", "上", "2006-01-08 08:38:00")}); // yesterday
     auto w = open();
     const QAbstractItemModel* grid = child<QTableView>(&*w, "DBGrid2")->model();
     EXPECT_EQ(grid->rowCount(), 2); // "所有" at start
@@ -310,8 +311,8 @@ TEST_F(SignInWindowTest, ExceptionViewFollowsTheRadioGroup) {
 }
 
 TEST_F(SignInWindowTest, ClearingTheHistoryAsksTwiceAndDeletesOnlyTheRangeShown) {
-    home.sql({swipe("李明", "Y", "迟到12分钟", "上", "2006-01-09 08:47:00"),
-              swipe("王小东", "", "", "上", "2006-01-09 08:10:00")});
+    home.swipes({swipe("李明", "Y", "迟到12分钟", "上", "2006-01-09 08:47:00"),
+                 swipe("王小东", "", "", "上", "2006-01-09 08:10:00")});
     auto w = open();
     ASSERT_NE(child<QAction>(&*w, "E1"), nullptr);
     EXPECT_EQ(child<QAction>(&*w, "E1")->text(), QStringLiteral("清空数据(&E)"));
@@ -338,8 +339,8 @@ TEST_F(SignInWindowTest, ClearingTheHistoryAsksTwiceAndDeletesOnlyTheRangeShown)
 }
 
 TEST_F(SignInWindowTest, DeleteAsksAndNoKeepsTheRow) {
-    home.sql({swipe("李明", "Y", "迟到12分钟", "上", "2006-01-09 08:47:00"),
-              swipe("王小东", "", "", "上", "2006-01-09 08:10:00")});
+    home.swipes({swipe("李明", "Y", "迟到12分钟", "上", "2006-01-09 08:47:00"),
+                 swipe("王小东", "", "", "上", "2006-01-09 08:10:00")});
     auto w = open();
     // The selected grid row is the one deleted.
     child<QTableView>(&*w, "DBGrid1")->selectRow(1);
