@@ -5,6 +5,9 @@
 #include "common/Clock.h"
 #include "desk/board/BoardQueries.h"
 #include "desk/board/DayBoard.h"
+#include "desk/db/Database.h"
+#include "desk/db/Dataset.h"
+#include "desk/signin/DatasetSwipeStore.h"
 #include "desk/signin/SignInService.h"
 
 #include <QCoreApplication>
@@ -27,7 +30,10 @@ namespace {
 constexpr int kEmployees = 10000;
 constexpr int kSwipes = 20000;
 const QDate kDay(2006, 1, 9);
-const QString kConn = QStringLiteral("bench");
+Database& benchDb() {
+    static Database db;
+    return db;
+}
 
 std::vector<RegisterRow> makeRegister(std::mt19937& rng) {
     const char* surnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴",   "周",   "徐",  "孙",
@@ -51,31 +57,16 @@ std::vector<RegisterRow> makeRegister(std::mt19937& rng) {
 }
 
 bool exec(const QString& sql) {
-    QSqlQuery q(QSqlDatabase::database(kConn));
+    QSqlQuery q(benchDb().connection());
     if (q.exec(sql)) return true;
     std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
     return false;
 }
 
-class SqliteStore : public SwipeStore {
-public:
-    bool append(const SignInRecord& r, QString* error) override {
-        QSqlQuery q(QSqlDatabase::database(kConn));
-        q.prepare(
-            QStringLiteral("insert into MH_AttendResourceRecord (Empl_Name, Dept_Name, RE_Flag, RE_Content,"
-                           " ADFlag, Brush_Date, Brush_Hour, Brush_Minute, Brush_Second, Card_Cord,"
-                           " Clock_Address) values (?,?,?,?,?,?,?,?,?,?,?)"));
-        const SignInRecord s = asStored(r);
-        for (const QVariant& v :
-             {QVariant(s.Empl_Name), QVariant(s.Dept_Name), QVariant(s.RE_Flag), QVariant(s.RE_Content),
-              QVariant(s.ADFlag), QVariant(s.Brush_Date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
-              QVariant(s.Brush_Hour), QVariant(s.Brush_Minute), QVariant(s.Brush_Second),
-              QVariant(s.Card_Cord), QVariant(s.Clock_Address)})
-            q.addBindValue(v);
-        if (q.exec()) return true;
-        *error = q.lastError().text();
-        return false;
-    }
+// The desk's own store: rows appended through a dataset on the swipe table, as the main window does.
+struct TableStore {
+    Dataset ds{benchDb().connection(), QStringLiteral("select * from MH_AttendResourceRecord where 1 = 0")};
+    DatasetSwipeStore store{ds};
 };
 
 class MemoryStore : public SwipeStore {
@@ -105,7 +96,7 @@ QDateTime parseStamp(const QString& s) {
 std::vector<SignInRecord> readDay() {
     QString sql = board_sql::swipeHistory(board_sql::dayStart(kDay), board_sql::dayEnd(kDay));
     sql.replace(QStringLiteral("CDate("), QStringLiteral("(")); // keeps the bounds and their quotes
-    QSqlQuery q(QSqlDatabase::database(kConn));
+    QSqlQuery q(benchDb().connection());
     q.setForwardOnly(true);
     std::vector<SignInRecord> out;
     if (!q.exec(sql)) {
@@ -163,18 +154,13 @@ int main(int argc, char** argv) {
     std::mt19937 rng(20060109);
     const std::vector<RegisterRow> reg = makeRegister(rng);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConn);
-    db.setDatabaseName(dbPath);
-    if (!db.open()) return 1;
+    QString error;
+    if (!Database::createFile(dbPath, &error) || !benchDb().openFile(dbPath)) {
+        std::fprintf(stderr, "%s%s\n", qPrintable(error), qPrintable(benchDb().error()));
+        return 1;
+    }
     exec(QStringLiteral("pragma journal_mode=delete"));
     exec(QStringLiteral("pragma synchronous=full"));
-    exec(QStringLiteral(
-        "create table MH_AttendResourceRecord (SDID integer primary key autoincrement, Empl_Name "
-        "text, Dept_Name text, RE_Flag text, RE_Content text, ADFlag text, Brush_Date text, "
-        "Brush_Hour integer, Brush_Minute integer, Brush_Second integer, Card_Cord text, "
-        "Clock_Address text, Sign_Flag text, Sign_Reason text, Sign_Empl text, Flag text)"));
-    exec(QStringLiteral(
-        "create index MH_AttendResourceRecord_Brush_Date on MH_AttendResourceRecord (Brush_Date)"));
 
     // The day: everyone on duty, most off duty, a few several times; lates and earlies among them.
     EmployeeRoster roster;
@@ -204,11 +190,13 @@ int main(int argc, char** argv) {
             r.Clock_Address = QStringLiteral("90");
             day.push_back(r);
         }
-        SqliteStore store;
+        TableStore table;
         exec(QStringLiteral("begin"));
-        QString error;
         for (const SignInRecord& r : day)
-            if (!store.append(r, &error)) return 1;
+            if (!table.store.append(r, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return 1;
+            }
         exec(QStringLiteral("commit"));
     }
 
@@ -268,10 +256,10 @@ int main(int argc, char** argv) {
         }
         return times;
     };
-    SqliteStore sqlite;
-    const std::vector<double> disk = run(sqlite, 200);
+    TableStore sqlite;
+    const std::vector<double> disk = run(sqlite.store, 200);
     exec(QStringLiteral("pragma journal_mode=wal"));
-    const std::vector<double> wal = run(sqlite, 200);
+    const std::vector<double> wal = run(sqlite.store, 200);
     exec(QStringLiteral("pragma journal_mode=delete"));
     MemoryStore memory;
     const std::vector<double> mem = run(memory, 2000);

@@ -7,6 +7,7 @@
 #include "desk/db/Database.h"
 #include "desk/db/Dataset.h"
 #include "desk/db/Sql.h"
+#include "desk/signin/DatasetSwipeStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -202,24 +203,27 @@ int main(int argc, char** argv) {
 
     const QDateTime now(day, QTime(9, 0));
     int posted = 0;
+    // Through the sign-in's own store, as the main window appends a swipe.
+    DatasetSwipeStore store(ds);
     const auto postSwipes = [&](int n) {
         std::vector<double> posts;
         for (int i = 0; i < n; ++i, ++posted) {
             t.restart();
-            ds.append();
-            ds.setField(QStringLiteral("Card_Cord"), QStringLiteral("0001000123"));
-            ds.setField(QStringLiteral("Empl_Name"), nameOf(123));
-            ds.setField(QStringLiteral("Dept_Name"), QStringLiteral("第4车间"));
-            ds.setField(QStringLiteral("Brush_Date"), now.addSecs(posted));
-            ds.setField(QStringLiteral("ADFlag"), QStringLiteral("上"));
-            ds.setField(QStringLiteral("RE_Flag"), QStringLiteral("Y"));
-            ds.setField(QStringLiteral("RE_Content"), QStringLiteral("迟到25分钟"));
-            ds.setField(QStringLiteral("Brush_Hour"), 9);
-            ds.setField(QStringLiteral("Brush_Minute"), posted / 60 % 60);
-            ds.setField(QStringLiteral("Brush_Second"), posted % 60);
-            ds.setField(QStringLiteral("Clock_Address"), QStringLiteral("1"));
-            if (!ds.post()) {
-                std::fprintf(stderr, "%s\n", qPrintable(ds.error()));
+            SignInRecord r;
+            r.Card_Cord = QStringLiteral("0001000123");
+            r.Empl_Name = nameOf(123);
+            r.Dept_Name = QStringLiteral("第4车间");
+            r.Brush_Date = now.addSecs(posted);
+            r.ADFlag = QStringLiteral("上");
+            r.RE_Flag = QStringLiteral("Y");
+            r.RE_Content = QStringLiteral("迟到25分钟");
+            r.Brush_Hour = 9;
+            r.Brush_Minute = posted / 60 % 60;
+            r.Brush_Second = posted % 60;
+            r.Clock_Address = QStringLiteral("1");
+            QString error;
+            if (!store.append(r, &error)) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
                 return std::vector<double>{};
             }
             posts.push_back(t.nsecsElapsed() / 1e6);

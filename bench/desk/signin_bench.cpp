@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     w.show();
     QCoreApplication::processEvents();
     const double startMs = double(t.nsecsElapsed()) / 1e6;
-    w.CheckBox5->setChecked(false); // no name calls: the figure is the sign-in's own
+    w.systemTab()->CheckBox5->setChecked(false); // no name calls: the figure is the sign-in's own
     const int employees = w.roster().size();
     const int swipesBefore = w.swipeDataset()->recordCount();
     std::printf("start-up (roster %d, today's swipes %d): %.0f ms\n", employees, swipesBefore, startMs);

@@ -5,19 +5,23 @@
 //   oravik --init-home DIR       lay out a new home in DIR and exit
 //   --screenshot FILE            save a picture of the main window once it is up
 //   --quit-after MS              end the program after MS milliseconds (without the exit question)
+//   --page NAME                  bring the tab page NAME (e.g. TabSheet8) to the front, for screenshots
 //
 // On the offscreen platform the window is 1280 x 800 and messages go to stderr instead of boxes.
 
 #include "common/AppHome.h"
 #include "common/Clock.h"
 #include "common/ui/MessageBoxPrompter.h"
+#include "common/ui/QtFileDialogs.h"
 #include "desk/app/HomeLayout.h"
+#include "desk/ui/DeskWindows.h"
 #include "desk/ui/TfrmMain.h"
 #include "desk/ui/TfrmShape.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
@@ -86,6 +90,8 @@ void addOptions(QCommandLineParser& parser) {
                       QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("screenshot"),
                       QStringLiteral("Save a picture of the main window to FILE."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("page"), QStringLiteral("Bring the tab page NAME to the front."),
+                      QStringLiteral("NAME")});
     parser.addOption({QStringLiteral("quit-after"), QStringLiteral("End the program after MS milliseconds."),
                       QStringLiteral("MS")});
 }
@@ -104,6 +110,19 @@ void saveScreenshot(QWidget& window, const QString& file) {
     else
         std::fprintf(stderr, "oravik: cannot save the screenshot %s\n", qPrintable(file));
     std::fflush(stdout);
+}
+
+// Brings a tab page to the front, and the pages that hold it.
+void showPage(QWidget& window, const QString& name) {
+    auto* page = window.findChild<QWidget*>(name);
+    if (!page) {
+        std::fprintf(stderr, "oravik: no page %s\n", qPrintable(name));
+        return;
+    }
+    for (QWidget* w = page; w && w != &window; w = w->parentWidget())
+        if (auto* tabs =
+                qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+            tabs->setCurrentWidget(w);
 }
 
 } // namespace
@@ -151,7 +170,10 @@ int main(int argc, char** argv) {
     ConsolePrompter console;
     Prompter& prompter = offscreen ? static_cast<Prompter&>(console) : boxes;
     SystemClock clock;
-    TfrmMain window(home, prompter, clock);
+    // The windows the desk opens from the main window join here as they are built.
+    NoDeskWindows windows;
+    QtFileDialogs fileDialogs;
+    TfrmMain window(home, prompter, clock, windows, fileDialogs);
     if (window.terminateRequested()) {
         delete splash;
         return 1;
@@ -165,6 +187,8 @@ int main(int argc, char** argv) {
     } else {
         window.showMaximized();
     }
+
+    if (parser.isSet(QStringLiteral("page"))) showPage(window, parser.value(QStringLiteral("page")));
 
     if (quitAfter >= 0) {
         // The picture is taken at the end, so it shows what happened meanwhile.

@@ -1,5 +1,8 @@
 #include "desk/db/DatasetModel.h"
 
+#include <QBrush>
+#include <QColor>
+
 #include "desk/db/Schema.h"
 
 DatasetModel::DatasetModel(Dataset* dataset, QStringList columns, QObject* parent)
@@ -129,6 +132,11 @@ QString DatasetModel::display(int column, const QVariant& v) const {
     return v.toString();
 }
 
+bool DatasetModel::isRunningNumber(int field) const {
+    return ds_->isCalculated(field) &&
+           ds_->fieldNames().value(field).compare(schema::calculatedNo().name, Qt::CaseInsensitive) == 0;
+}
+
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_.size()) return {};
     const int f = datasetColumn(index.column());
@@ -146,6 +154,13 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
                                   c->type == schema::Type::Counter);
         return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
+    // The running number stands out: red figures on yellow.
+    case Qt::BackgroundRole:
+        if (isRunningNumber(f)) return QBrush(QColor(255, 255, 0));
+        return {};
+    case Qt::ForegroundRole:
+        if (isRunningNumber(f)) return QBrush(QColor(255, 0, 0));
+        return {};
     default:
         return {};
     }

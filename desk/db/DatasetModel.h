@@ -37,6 +37,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
+    bool isRunningNumber(int field) const;
     void resetFromDataset();
     void onRowAboutToBeInserted(int row);
     void onRowInserted(int row);

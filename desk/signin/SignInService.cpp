@@ -83,6 +83,7 @@ SignInService::Outcome SignInService::signIn(const QString& boxText, bool fromRe
     processEvents();
     out.record = asStored(r);
     out.board = board_.applySignIn(out.record);
+    if (cb_.boardTaken) cb_.boardTaken(out.board);
 
     clockAddress_ = 90;
     status(QStringLiteral("员工刷卡签到成功！"));

@@ -26,6 +26,9 @@ struct SignInCallbacks {
     std::function<void()> processEvents;                // let pending window messages be processed
     std::function<void()> acknowledge;                  // send the acknowledgement frame to the RS485 reader
     std::function<bool(const QString& path)> playSound; // start playing; false when it could not start
+    // The board has taken a sign-in: show its lines now, before anything lets another sign-in run, so
+    // a sign-in nested in this one is drawn after it.
+    std::function<void(const DayBoard::Change&)> boardTaken;
 };
 
 class SignInService {

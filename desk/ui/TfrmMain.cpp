@@ -1,6 +1,7 @@
 // Construction, creation, showing and closing of the main window, and the settings handlers.
 
 #include "desk/ui/TfrmMain.h"
+#include "desk/ui/TfrmMainParts.h"
 
 #include "common/Clock.h"
 #include "common/Formats.h"
@@ -21,34 +22,41 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTimer>
 
-TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, QWidget* parent)
-    : QMainWindow(parent), home_(std::move(home)), prompter_(prompter), clock_(clock),
-      Settings(std::make_unique<settings::SettingsStore>(home_.iniPath(), prompter)),
-      ADOConnection1(std::make_unique<Database>()), Roster(std::make_unique<EmployeeRoster>()),
-      Board(std::make_unique<DayBoard>()) {
-    setupUi(this);
-    Panels = std::make_unique<StatusPanels>(StatusBar1, QList<int>{80, 300, 80, 60, 80, 0});
-    Panels->setPanelText(0, QStringLiteral("刷卡提示："));
-    Panels->setPanelText(2, QStringLiteral("总计人数："));
-    Panels->setPanelText(4, QStringLiteral("系统状态："));
+TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows& windows,
+                   FileDialogs& fileDialogs, QWidget* parent)
+    : TfrmMain(std::move(home), prompter, clock, &windows, &fileDialogs, parent) {}
 
-    // The pickers' built-in values and the mail fields' built-in texts are the settings' defaults.
+TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, QWidget* parent)
+    : TfrmMain(std::move(home), prompter, clock, nullptr, nullptr, parent) {}
+
+TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows* windows,
+                   FileDialogs* fileDialogs, QWidget* parent)
+    : QMainWindow(parent), home_(std::move(home)), prompter_(prompter), clock_(clock),
+      parts_(std::make_unique<Parts>()) {
+    windows_ = windows ? windows : &parts_->noWindows;
+    fileDialogs_ = fileDialogs ? fileDialogs : &parts_->noFileDialogs;
+    parts_->Settings = std::make_unique<settings::SettingsStore>(home_.iniPath(), prompter);
+    setupUi(this);
+    parts_->Panels = std::make_unique<StatusPanels>(StatusBar1, QList<int>{80, 300, 80, 60, 80, 0});
+    parts_->Panels->setPanelText(0, QStringLiteral("刷卡提示："));
+    parts_->Panels->setPanelText(2, QStringLiteral("总计人数："));
+    parts_->Panels->setPanelText(4, QStringLiteral("系统状态："));
+
+    // The pickers' built-in values are the settings' defaults (the mail fields' come with their tab).
     for (const auto& t : settings::timeSettings())
         timePicker(t.key->keyName())->setTime(t.defaultTime());
-    Edit4->setText(settings::EMailSet::EMail.defaultValue());
-    Edit5->setText(settings::EMailSet::Smtp.defaultValue());
-    Edit6->setText(settings::EMailSet::UserName.defaultValue());
-    Edit7->setText(settings::EMailSet::Password.defaultValue());
-    Edit8->setText(settings::EMailSet::AttMent.defaultValue());
-    Edit9->setText(settings::EMailSet::OutTime.defaultValue());
-
-    // The log grids take most of their row, the detail memo the rest.
-    for (QSplitter* split : {MailLogSplitterTop, SmsLogSplitterTop}) {
-        split->setStretchFactor(0, 3);
-        split->setStretchFactor(1, 1);
-    }
+    // The page control shows its tabs as flat buttons: no frame round the page, no base line, a tab
+    // outlined only when it is the current one or under the pointer.
+    PageControl1->tabBar()->setDrawBase(false);
+    PageControl1->setStyleSheet(QStringLiteral(
+        "QTabWidget#PageControl1 > QTabBar::tab { border: 1px solid transparent; padding: 4px 10px;"
+        " margin: 2px 1px; background: palette(window); }"
+        "QTabWidget#PageControl1 > QTabBar::tab:hover { border: 1px solid palette(mid); }"
+        "QTabWidget#PageControl1 > QTabBar::tab:selected { border: 1px solid palette(dark);"
+        " background: palette(midlight); }"));
 
     setupTimers();
     setupMenus();
@@ -62,21 +70,28 @@ TfrmMain::TfrmMain(AppHome home, Prompter& prompter, Clock& clock, QWidget* pare
 
 TfrmMain::~TfrmMain() {
     // The grids' models refer to the datasets, the datasets to the connection: let go in that order.
-    for (auto* view : {DBGrid1, DBGrid2, DBGrid3, DBGrid4, DBGrid5, DBGrid6})
+    for (auto* view :
+         {DBGrid1, DBGrid2, mailLogPage()->DBGrid3, DBGrid4, mailTab()->DBGrid5, smsLogPage()->DBGrid6})
         view->setModel(nullptr);
-    HistoryModel.reset();
-    ExceptionModel.reset();
-    TripModel.reset();
-    ReceiversModel.reset();
-    MailLogModel.reset();
-    SmsLogModel.reset();
-    ADOAttResRec.reset();
-    ADOAttResRec2.reset();
-    ADOEvection.reset();
-    ADOEMail.reset();
-    ADOSendMail.reset();
-    ADOSendMobile.reset();
+    // The parts go in the reverse order of their declaration (TfrmMainParts.h), the reading session first.
+    parts_.reset();
     if (splash_) delete splash_;
+}
+
+StatusPanels& TfrmMain::statusPanels() {
+    return *parts_->Panels;
+}
+Database& TfrmMain::connection() {
+    return *parts_->ADOConnection1;
+}
+const EmployeeRoster& TfrmMain::roster() const {
+    return *parts_->Roster;
+}
+const DayBoard& TfrmMain::board() const {
+    return *parts_->Board;
+}
+Dataset* TfrmMain::swipeDataset() const {
+    return parts_->ADOAttResRec.get();
 }
 
 void TfrmMain::setSplash(TfrmShape* splash) {
@@ -134,8 +149,8 @@ void TfrmMain::setupConnections() {
         QTimeEdit* picker = timePicker(t.key->keyName());
         connect(picker, &QTimeEdit::timeChanged, this, [this, picker] { ATimeChange(picker); });
     }
-    connect(CheckBox3, &QCheckBox::clicked, this, &TfrmMain::CheckBox3Click);
-    connect(CheckBox5, &QCheckBox::clicked, this, &TfrmMain::CheckBox5Click);
+    connect(systemTab()->CheckBox3, &QCheckBox::clicked, this, &TfrmMain::CheckBox3Click);
+    connect(systemTab()->CheckBox5, &QCheckBox::clicked, this, &TfrmMain::CheckBox5Click);
     // V1 is checkable: Qt toggles its mark before the handler runs.
     connect(V1, &QAction::triggered, this, [this] { V1Click(V1); });
 
@@ -145,16 +160,16 @@ void TfrmMain::setupConnections() {
     connect(I1, &QAction::triggered, this, [this] { I1Click(I1); });
     connect(B1, &QAction::triggered, this, &TfrmMain::B1Click);
     connect(X1, &QAction::triggered, this, &TfrmMain::X1Click);
-    connect(SpeedButton8, &QPushButton::clicked, this, &TfrmMain::SpeedButton8Click);
+    connect(systemTab()->SpeedButton8, &QPushButton::clicked, this, &TfrmMain::SpeedButton8Click);
 
     connect(ReadCard, &QPushButton::clicked, this, &TfrmMain::ReadCardClick);
     connect(BitBtn5, &QPushButton::clicked, this, &TfrmMain::BitBtn5Click);
 
     connect(SpeedButton2, &QToolButton::clicked, this, &TfrmMain::SpeedButton2Click);
-    connect(SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButton3Click);
+    connect(mailLogPage()->SpeedButton3, &QToolButton::clicked, this, &TfrmMain::SpeedButton3Click);
     connect(SpeedButton4, &QToolButton::clicked, this, &TfrmMain::SpeedButton4Click);
     connect(SpeedButton5, &QToolButton::clicked, this, &TfrmMain::SpeedButton5Click);
-    connect(SpeedButton7, &QToolButton::clicked, this, &TfrmMain::SpeedButton7Click);
+    connect(smsLogPage()->SpeedButton7, &QToolButton::clicked, this, &TfrmMain::SpeedButton7Click);
 
     // The round exit label: hover shows the black ellipse, a click asks to close.
     Label12->installEventFilter(this);
@@ -195,11 +210,12 @@ void TfrmMain::reportError(const QString& text) {
 }
 
 bool TfrmMain::iniExists() const {
-    return Settings->exists();
+    return parts_->Settings->exists();
 }
 
 QTimeEdit* TfrmMain::timePicker(const QString& key) const {
-    for (QTimeEdit* p : {ATime, DTime, ADTime, AMTime, DMTime, ASTime, ASATime, SysTime})
+    const SystemSettingsTab& s = *systemTab();
+    for (QTimeEdit* p : {s.ATime, s.DTime, s.ADTime, s.AMTime, s.DMTime, s.ASTime, s.ASATime, s.SysTime})
         if (p->objectName().compare(key, Qt::CaseInsensitive) == 0) return p;
     return nullptr;
 }
@@ -211,7 +227,8 @@ QRadioButton* TfrmMain::readerButton(const QString& caption) const {
 }
 
 QCheckBox* TfrmMain::weekdayBox(int n) const {
-    QCheckBox* boxes[] = {RB1, RB2, RB3, RB4, RB5, RB6, RB7};
+    const SystemSettingsTab& s = *systemTab();
+    QCheckBox* boxes[] = {s.RB1, s.RB2, s.RB3, s.RB4, s.RB5, s.RB6, s.RB7};
     return n >= 1 && n <= 7 ? boxes[n - 1] : nullptr;
 }
 
@@ -225,11 +242,11 @@ void TfrmMain::FormCreate() {
     }
 
     WaitCursor wait;
-    if (!ADOConnection1->open(home_.udlPath(), home_.dir())) {
+    if (!parts_->ADOConnection1->open(home_.udlPath(), home_.dir())) {
         wait.restore();
         prompter_.info(QStringLiteral("连接数据库时出错，不能使用！"));
     }
-    if (!ADOConnection1->isOpen()) {
+    if (!parts_->ADOConnection1->isOpen()) {
         wait.restore();
         prompter_.info(QStringLiteral("无法连接数据库，不能使用！"));
         requestTerminate();
@@ -238,44 +255,46 @@ void TfrmMain::FormCreate() {
     setupViews();
 
     // The send logs show today.
-    setTodayRange(DateTimePicker5, DateTimePicker6, DateTimePicker7, DateTimePicker8);
+    setTodayRange(mailLogPage()->DateTimePicker5, mailLogPage()->DateTimePicker6,
+                  mailLogPage()->DateTimePicker7, mailLogPage()->DateTimePicker8);
     SpeedButton3Click();
-    setTodayRange(DateTimePicker14, DateTimePicker15, DateTimePicker16, DateTimePicker17);
+    setTodayRange(smsLogPage()->DateTimePicker14, smsLogPage()->DateTimePicker15,
+                  smsLogPage()->DateTimePicker16, smsLogPage()->DateTimePicker17);
     SpeedButton7Click();
 
     I1Click(nullptr);
 
-    if (!ADOEvection->isOpen()) ADOEvection->open();
-    ADOEMail->open();
+    if (!parts_->ADOEvection->isOpen()) parts_->ADOEvection->open();
+    parts_->ADOEMail->open();
 
-    Panels->setPanelText(3, QString::number(EmployeeList->count()));
+    parts_->Panels->setPanelText(3, QString::number(EmployeeList->count()));
 
-    ReaderKind = settings::readerKind(Settings->read(SysSet::MachType));
+    ReaderKind = settings::readerKind(parts_->Settings->read(SysSet::MachType));
     if (QRadioButton* b = readerButton(ReaderKind)) b->setChecked(true);
 
     for (const TimeSetting& t : timeSettings()) {
-        const auto parsed = fmt::parseTime(Settings->read(*t.key));
+        const auto parsed = fmt::parseTime(parts_->Settings->read(*t.key));
         if (!parsed) continue; // a value that is no time keeps the picker's
         QTimeEdit* picker = timePicker(t.key->keyName());
         const QSignalBlocker quiet(picker);
         picker->setTime(*parsed);
     }
 
-    CompanyName = Settings->read(SysSet::CoApellation);
+    CompanyName = parts_->Settings->read(SysSet::CoApellation);
     Label11->setText(CompanyName + QStringLiteral("实时考勤管理系统"));
 
-    CheckBox1->setChecked(Settings->readFlag(SysSet::AbMail));
-    CheckBox2->setChecked(Settings->readFlag(SysSet::MailInit));
-    CheckBox4->setChecked(Settings->readFlag(SysSet::AbSms));
-    if (CheckBox1->isChecked() || CheckBox4->isChecked()) {
-        Panels->setPanelText(5, QStringLiteral("启动定时"));
+    systemTab()->CheckBox1->setChecked(parts_->Settings->readFlag(SysSet::AbMail));
+    systemTab()->CheckBox2->setChecked(parts_->Settings->readFlag(SysSet::MailInit));
+    systemTab()->CheckBox4->setChecked(parts_->Settings->readFlag(SysSet::AbSms));
+    if (systemTab()->CheckBox1->isChecked() || systemTab()->CheckBox4->isChecked()) {
+        parts_->Panels->setPanelText(5, QStringLiteral("启动定时"));
         Timer2->start();
     } else {
-        Panels->setPanelText(5, QString());
+        parts_->Panels->setPanelText(5, QString());
         Timer2->stop();
     }
 
-    CheckBox5->setChecked(Settings->readFlag(SysSet::CallName));
+    systemTab()->CheckBox5->setChecked(parts_->Settings->readFlag(SysSet::CallName));
     created_ = true;
 }
 
@@ -298,30 +317,31 @@ void TfrmMain::FormShow() {
         return;
     }
 
-    CheckBox3->setChecked(Settings->readFlag(SysSet::AutoBrush));
-    if (CheckBox3->isChecked())
+    systemTab()->CheckBox3->setChecked(parts_->Settings->readFlag(SysSet::AutoBrush));
+    if (systemTab()->CheckBox3->isChecked())
         ReadCardClick();
     else
         BitBtn5Click();
 
     // Each mail field keeps its text when its key is missing.
-    const IniFile& ini = Settings->ini();
+    const IniFile& ini = parts_->Settings->ini();
     const std::pair<QLineEdit*, const Key*> fields[] = {
-        {Edit4, &EMailSet::EMail},    {Edit5, &EMailSet::Smtp},    {Edit6, &EMailSet::UserName},
-        {Edit7, &EMailSet::Password}, {Edit8, &EMailSet::AttMent}, {Edit9, &EMailSet::OutTime},
+        {mailTab()->Edit4, &EMailSet::EMail},    {mailTab()->Edit5, &EMailSet::Smtp},
+        {mailTab()->Edit6, &EMailSet::UserName}, {mailTab()->Edit7, &EMailSet::Password},
+        {mailTab()->Edit8, &EMailSet::AttMent},  {mailTab()->Edit9, &EMailSet::OutTime},
     };
     for (const auto& [edit, key] : fields)
         edit->setText(ini.readString(key->sectionName(), key->keyName(), edit->text()));
-    SendWeeks = Settings->read(EMailSet::SendWeeks);
-    V1->setChecked(Settings->readFlag(VideoSet::VideoEnb));
+    SendWeeks = parts_->Settings->read(EMailSet::SendWeeks);
+    V1->setChecked(parts_->Settings->readFlag(VideoSet::VideoEnb));
     const std::pair<QCheckBox*, const Key*> switches[] = {
-        {AbSdLate, &EMailSet::AbSdLate},
-        {AbSdEarly, &EMailSet::AbSdEarly},
-        {AbSdAbsence, &EMailSet::AbSdAbsence},
-        {AbSdAttend, &EMailSet::AbSdAttend},
+        {systemTab()->AbSdLate, &EMailSet::AbSdLate},
+        {systemTab()->AbSdEarly, &EMailSet::AbSdEarly},
+        {systemTab()->AbSdAbsence, &EMailSet::AbSdAbsence},
+        {systemTab()->AbSdAttend, &EMailSet::AbSdAttend},
     };
     for (const auto& [box, key] : switches)
-        box->setChecked(Settings->readFlag(*key));
+        box->setChecked(parts_->Settings->readFlag(*key));
 
     Edit3->setFocus();
 
@@ -368,7 +388,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::RadioButton1Click(QObject* Sender) {
     auto* button = qobject_cast<QRadioButton*>(Sender);
     if (!button) return;
-    Settings->write(settings::SysSet::MachType, button->text());
+    parts_->Settings->write(settings::SysSet::MachType, button->text());
     ReaderKind = button->text();
 }
 
@@ -376,22 +396,22 @@ void TfrmMain::ATimeChange(QObject* Sender) {
     auto* picker = qobject_cast<QTimeEdit*>(Sender);
     if (!picker) return;
     // The key is the picker's own name.
-    Settings->write(QString::fromLatin1(settings::section::SysSet), picker->objectName(),
-                    fmt::time(picker->time()));
+    parts_->Settings->write(QString::fromLatin1(settings::section::SysSet), picker->objectName(),
+                            fmt::time(picker->time()));
 }
 
 void TfrmMain::CheckBox3Click() {
-    Settings->writeFlag(settings::SysSet::AutoBrush, CheckBox3->isChecked());
+    parts_->Settings->writeFlag(settings::SysSet::AutoBrush, systemTab()->CheckBox3->isChecked());
 }
 
 void TfrmMain::CheckBox5Click() {
-    Settings->writeFlag(settings::SysSet::CallName, CheckBox5->isChecked());
+    parts_->Settings->writeFlag(settings::SysSet::CallName, systemTab()->CheckBox5->isChecked());
 }
 
 void TfrmMain::V1Click(QObject* Sender) {
     // From the menu Qt has already toggled the check mark; run with no sender it stays.
     Q_UNUSED(Sender);
-    if (iniExists()) Settings->writeFlag(settings::VideoSet::VideoEnb, V1->isChecked());
+    if (iniExists()) parts_->Settings->writeFlag(settings::VideoSet::VideoEnb, V1->isChecked());
     if (!V1->isEnabled()) return;
-    // The video window is opened and closed here once it exists in the desk.
+    windows_->showVideo(this, V1->isChecked());
 }

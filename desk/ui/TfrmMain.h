@@ -1,18 +1,24 @@
 #pragma once
-// The main window of the desk. It holds the controls (from TfrmMain.ui, as public members named like
-// the controls), the timers and the handlers; the rules behind the handlers live in window-free classes
-// (settings, roster and day board, sign-in, reading, record views) that the window owns.
+// The main window of the desk. It holds the controls (from TfrmMain.ui; the settings and the two log
+// tabs are pages with a class and a .ui of their own, reached through settingsPage(), systemTab(),
+// mailTab(), mailLogPage() and smsLogPage()), the timers and the handlers; the rules behind the handlers
+// live in window-free classes (settings, roster and day board, sign-in, reading, record views) that the
+// window owns through one parts struct (TfrmMainParts.h). The other windows open through DeskWindows.
 //
 // The slots are split by concern over several files:
 //   TfrmMain.cpp         construction, creation, showing, closing, the settings handlers
 //   TfrmMainBoard.cpp    roster reload, board rebuild, the clock
 //   TfrmMainReading.cpp  start and stop reading, the poll and the swipe prompt
+//   TfrmMainSignIn.cpp   the sign-in and the board's live lines
 //   TfrmMainViews.cpp    the record views' ranges and refreshes, the windows opened from here
 
 #include "common/AppHome.h"
 #include "desk/ui/DBNavigator.h"
 #include "desk/ui/StatusPanels.h"
 #include "ui_TfrmMain.h"
+
+#include "desk/board/DayBoard.h"
+#include "desk/reader/ReadingPause.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -24,27 +30,28 @@ class Clock;
 struct ClockLabels;
 class Database;
 class Dataset;
-class EmployeeRoster;
 class DatasetModel;
 class DayBoard;
+class DeskWindows;
+class EmployeeRoster;
+class FileDialogs;
 class Prompter;
 class QMenu;
 class QTimer;
 class TfrmShape;
-struct SignInParts;
-namespace settings {
-class SettingsStore;
-}
 namespace reader {
 class MainReader;
 }
 
-class TfrmMain : public QMainWindow, public Ui::TfrmMain {
+class TfrmMain : public QMainWindow, public Ui::TfrmMain, private ReadingSwitch {
     Q_OBJECT
 public:
     // Builds the window and runs its creation steps. When those find the desk unusable (no settings
     // file, no database) they say so through the prompter and terminateRequested() is true: the caller
-    // ends the program instead of showing the window.
+    // ends the program instead of showing the window. The program entry gives the other windows and
+    // the file dialogs; without them the window opens no other window and every file dialog cancels.
+    TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows& windows, FileDialogs& fileDialogs,
+             QWidget* parent = nullptr);
     TfrmMain(AppHome home, Prompter& prompter, Clock& clock, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
@@ -54,7 +61,7 @@ public:
     void setSplash(TfrmShape* splash);
 
     // Reading is active exactly while the poll timer runs.
-    bool readingActive() const;
+    bool readingActive() const override;
 
     const AppHome& home() const { return home_; }
     const QString& readerKind() const { return ReaderKind; }
@@ -62,11 +69,12 @@ public:
     const QString& sendWeeks() const { return SendWeeks; }
     bool sendBusy() const { return SendBusy; }
     bool closeWithoutAsking() const { return closeWithoutAsking_; }
-    StatusPanels& statusPanels() { return *Panels; }
-    Database& connection() { return *ADOConnection1; }
-    const EmployeeRoster& roster() const { return *Roster; }
-    const DayBoard& board() const { return *Board; }
-    Dataset* swipeDataset() const { return ADOAttResRec.get(); }
+    StatusPanels& statusPanels();
+    Database& connection();
+    const EmployeeRoster& roster() const;
+    const DayBoard& board() const;
+    Dataset* swipeDataset() const;
+    FileDialogs& fileDialogs() { return *fileDialogs_; }
 
     // Timers: reader poll, swipe prompt, scheduler, scheduler hold-off, clock.
     QTimer* Timer1 = nullptr;
@@ -79,6 +87,13 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
+
+    // The pages that have a class of their own.
+    MailLogPage* mailLogPage() const { return TabSheet4; }
+    SmsLogPage* smsLogPage() const { return TabSheet5; }
+    SettingsPage* settingsPage() const { return TabSheet7; }
+    SystemSettingsTab* systemTab() const { return TabSheet7->TabSheet8; }
+    MailSettingsTab* mailTab() const { return TabSheet7->TabSheet9; }
 
     // ---- card reading (TfrmMainReading.cpp) ----
     // The reading session, created at the first start of reading; null before.
@@ -133,15 +148,14 @@ public:
     // The reader address stored with the next sign-in (0 at start, 90 after each sign-in).
     void setClockAddress(int address);
     int clockAddress() const;
-    // Sends the acknowledgement frame to the RS485 reader; called after a sign-in that came from the
-    // reader poll when the reader kind is RS485. The reading code sets it.
-    std::function<void()> onSignInAck;
+    // What acknowledges a sign-in that came from the reader poll; the reading code sets it when reading
+    // starts (the RS485 acknowledgement frame).
+    void setSignInAck(std::function<void()> ack);
 
 private:
     bool lastSignInStored_ = false;
 
 public:
-
     // Pop-up menus of the grids (the export commands join them).
     QMenu* HistoryPopup = nullptr;
     QMenu* MailLogPopup = nullptr;
@@ -174,13 +188,9 @@ private:
     void setupSignIn();
     void setupRecordViews();
     void showSignIn(const QString& text);
+    void showBoardChange(const DayBoard::Change& change);
     void navigate(Dataset& ds, DBNavigator::Button button);
     void followCursor(QTableView* grid, Dataset& ds);
-    // The window-free pieces behind them (TfrmMainParts.h); freed where they are complete.
-    struct FreeParts {
-        void operator()(SignInParts* p) const;
-    };
-    std::unique_ptr<SignInParts, FreeParts> Parts;
     // ---- end of sign-in and record views ----------------------------------------------------------
 
 protected:
@@ -214,29 +224,20 @@ private:
     // Shows the dataset's fields in the grid, titled and sized from the schema.
     std::unique_ptr<DatasetModel> attachGrid(QTableView* grid, Dataset* dataset, const QStringList& columns);
 
+    TfrmMain(AppHome home, Prompter& prompter, Clock& clock, DeskWindows* windows, FileDialogs* fileDialogs,
+             QWidget* parent);
+    // Reading as the pauses see it.
+    void stopReading() override { BitBtn5Click(); }
+    void startReading() override { ReadCardClick(); }
+
     AppHome home_;
     Prompter& prompter_;
     Clock& clock_;
-    std::unique_ptr<settings::SettingsStore> Settings;
-    std::unique_ptr<Database> ADOConnection1;
-    std::unique_ptr<EmployeeRoster> Roster;
-    std::unique_ptr<DayBoard> Board;
-    std::unique_ptr<StatusPanels> Panels;
-
-    // Datasets of the views, all on ADOConnection1.
-    std::unique_ptr<Dataset> ADOAttResRec;  // swipe history
-    std::unique_ptr<Dataset> ADOAttResRec2; // exceptions
-    std::unique_ptr<Dataset> ADOEvection;   // business trips
-    std::unique_ptr<Dataset> ADOEMail;      // report receivers
-    std::unique_ptr<Dataset> ADOSendMail;   // e-mail log
-    std::unique_ptr<Dataset> ADOSendMobile; // SMS log
-    std::unique_ptr<DatasetModel> HistoryModel;
-    std::unique_ptr<DatasetModel> ExceptionModel;
-    std::unique_ptr<DatasetModel> TripModel;
-    std::unique_ptr<DatasetModel> ReceiversModel;
-    std::unique_ptr<DatasetModel> MailLogModel;
-    std::unique_ptr<DatasetModel> SmsLogModel;
-    QStringList ReceiverDepts; // pick list of the receivers grid's department column
+    // Everything else the window owns (TfrmMainParts.h).
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    DeskWindows* windows_ = nullptr;
+    FileDialogs* fileDialogs_ = nullptr;
 
     TfrmShape* splash_ = nullptr;
     QString ReaderKind;
@@ -251,14 +252,9 @@ private:
 
     // ---- card reading (TfrmMainReading.cpp) ----
     struct ReadingState;
-    struct ReadingStateFree {
-        void operator()(ReadingState* state) const;
-    };
     ReadingState& reading();
     void renderPrompt();
     bool deliverCard(const QString& card);
     void runSignInFromReader();
-    // Last member: the session goes first, while the window it reports to is still whole.
-    std::unique_ptr<ReadingState, ReadingStateFree> Reading;
     // ---- end of card reading ----
 };

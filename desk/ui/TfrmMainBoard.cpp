@@ -1,6 +1,7 @@
 // The roster reload, the board rebuild (also the daily reset) and the clock.
 
 #include "desk/ui/TfrmMain.h"
+#include "desk/ui/TfrmMainParts.h"
 
 #include "common/Clock.h"
 #include "common/Formats.h"
@@ -21,21 +22,6 @@
 #include <vector>
 
 namespace {
-
-// Restarts reading at the end of a scope when it was running at its start, whatever way the scope ends.
-class ReadingPause {
-public:
-    explicit ReadingPause(TfrmMain& w) : w_(w), was_(w.readingActive()) {
-        if (was_) w_.BitBtn5Click();
-    }
-    ~ReadingPause() {
-        if (was_) w_.ReadCardClick();
-    }
-
-private:
-    TfrmMain& w_;
-    bool was_;
-};
 
 // The swipe row at the dataset's cursor.
 // Reads the day's rows by position, without moving the cursor: a cursor walk would send a change
@@ -83,10 +69,10 @@ void TfrmMain::R1Click(QObject* Sender) {
     {
         ReadingPause pause(*this);
         WaitCursor wait;
-        Dataset query(ADOConnection1->connection(), board_sql::kRegister);
+        Dataset query(parts_->ADOConnection1->connection(), board_sql::kRegister);
         const bool rosterRead = query.open();
-        Roster->clear();
-        ReceiverDepts.clear();
+        parts_->Roster->clear();
+        parts_->ReceiverDepts.clear();
         if (rosterRead) {
             std::vector<RegisterRow> rows;
             rows.reserve(size_t(query.recordCount()));
@@ -94,7 +80,7 @@ void TfrmMain::R1Click(QObject* Sender) {
                 rows.push_back({query.text(QStringLiteral("Empl_Name")),
                                 query.text(QStringLiteral("Card_Code")),
                                 query.text(QStringLiteral("Dept_Name"))});
-            Roster->load(rows);
+            parts_->Roster->load(rows);
         }
         showRoster();
         if (!rosterRead) {
@@ -113,18 +99,19 @@ void TfrmMain::R1Click(QObject* Sender) {
         for (query.first(); !query.eof(); query.next())
             depts.push_back(
                 {query.text(QStringLiteral("Dept_Code")), query.text(QStringLiteral("Dept_Name"))});
-        ReceiverDepts = receiverDepartments(depts);
+        parts_->ReceiverDepts = receiverDepartments(depts);
     }
     if (Sender == R1) Edit3->setFocus();
 }
 
 void TfrmMain::showRoster() {
     EmployeeList->clear();
-    EmployeeList->addItems(Roster->RosterLines());
+    EmployeeList->addItems(parts_->Roster->RosterLines());
 }
 
 void TfrmMain::I1Click(QObject* Sender) {
     Q_UNUSED(Sender);
+    ReadingPause pause(*this);
     R1Click(nullptr);
 
     {
@@ -135,10 +122,11 @@ void TfrmMain::I1Click(QObject* Sender) {
         std::vector<SignInRecord> day;
         if (dayRead) {
             // From the dataset's current row (the first, just after opening) to its last.
-            day = swipesFrom(*ADOAttResRec, std::max(0, ADOAttResRec->recNo() - 1), clock_.today());
-            ADOAttResRec->first();
+            day = swipesFrom(*parts_->ADOAttResRec, std::max(0, parts_->ADOAttResRec->recNo() - 1),
+                             clock_.today());
+            parts_->ADOAttResRec->first();
         }
-        Board->rebuild(*Roster, day);
+        parts_->Board->rebuild(*parts_->Roster, day);
         showBoard();
     }
 
@@ -151,8 +139,8 @@ void TfrmMain::I1Click(QObject* Sender) {
 }
 
 void TfrmMain::showBoard() {
-    SignInPane->setPlainText(Board->SignInLines().join(QLatin1Char('\n')));
-    ExceptionPane->setPlainText(Board->ExceptionLines().join(QLatin1Char('\n')));
+    SignInPane->setPlainText(parts_->Board->SignInLines().join(QLatin1Char('\n')));
+    ExceptionPane->setPlainText(parts_->Board->ExceptionLines().join(QLatin1Char('\n')));
     // The newest swipes are the ones the desk is watched for: show the end of both panes.
     SignInPane->moveCursor(QTextCursor::End);
     ExceptionPane->moveCursor(QTextCursor::End);
@@ -160,19 +148,19 @@ void TfrmMain::showBoard() {
         list->clear();
         list->addItems(lines);
     };
-    fill(LateListBox, Board->LateList());
-    fill(EarlyListBox, Board->EarlyList());
-    fill(OnDutyAbsentBox, Board->OnDutyAbsentList().entries());
-    fill(OffDutyAbsentBox, Board->OffDutyAbsentList().entries());
+    fill(LateListBox, parts_->Board->LateList());
+    fill(EarlyListBox, parts_->Board->EarlyList());
+    fill(OnDutyAbsentBox, parts_->Board->OnDutyAbsentList().entries());
+    fill(OffDutyAbsentBox, parts_->Board->OffDutyAbsentList().entries());
 }
 
 bool TfrmMain::runSwipeHistoryQuery(const QDateTime& from, const QDateTime& to) {
     WaitCursor wait;
-    ADOAttResRec->close();
-    ADOAttResRec->setSql(board_sql::swipeHistory(from, to));
-    if (ADOAttResRec->open()) return true;
+    parts_->ADOAttResRec->close();
+    parts_->ADOAttResRec->setSql(board_sql::swipeHistory(from, to));
+    if (parts_->ADOAttResRec->open()) return true;
     wait.restore();
-    reportError(ADOAttResRec->error());
+    reportError(parts_->ADOAttResRec->error());
     return false;
 }
 

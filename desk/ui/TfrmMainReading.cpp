@@ -2,6 +2,7 @@
 // session (desk/reader) does the work; this file wires it to the window's controls and timers.
 
 #include "desk/ui/TfrmMain.h"
+#include "desk/ui/TfrmMainParts.h"
 
 #include "common/Prompter.h"
 #include "desk/reader/MainReader.h"
@@ -12,29 +13,20 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-struct TfrmMain::ReadingState {
-    reader::TervoxLink link;
-    std::unique_ptr<reader::MainReader> reader;
-};
-
-void TfrmMain::ReadingStateFree::operator()(ReadingState* state) const {
-    delete state;
-}
-
 reader::MainReader* TfrmMain::cardReader() const {
-    return Reading ? Reading->reader.get() : nullptr;
+    return parts_->reading ? parts_->reading->reader.get() : nullptr;
 }
 
 TfrmMain::ReadingState& TfrmMain::reading() {
-    if (Reading) return *Reading;
-    Reading.reset(new ReadingState);
+    if (parts_->reading) return *parts_->reading;
+    parts_->reading = std::make_unique<ReadingState>();
     reader::MainReader::Hooks hooks;
     // The radio buttons may change while reading: the session asks at every step.
     hooks.kind = [this] { return ReaderKind; };
     hooks.deliver = [this](const QString& card) { return deliverCard(card); };
     hooks.status = [this](const QString& text) {
-        Panels->setPanelText(1, text);
-        Panels->repaint();
+        parts_->Panels->setPanelText(1, text);
+        parts_->Panels->repaint();
     };
     hooks.clearCard = [this] {
         Edit3->clear();
@@ -55,21 +47,22 @@ TfrmMain::ReadingState& TfrmMain::reading() {
         }
         renderPrompt();
     };
-    Reading->reader = std::make_unique<reader::MainReader>(prompter_, &Reading->link, std::move(hooks));
+    parts_->reading->reader =
+        std::make_unique<reader::MainReader>(prompter_, &parts_->reading->link, std::move(hooks));
     // A sign-in from an RS485 reader acknowledges the frame as its last step.
-    onSignInAck = [this] { Reading->reader->sendAck(); };
-    return *Reading;
+    setSignInAck([this] { parts_->reading->reader->sendAck(); });
+    return *parts_->reading;
 }
 
 void TfrmMain::ReadCardClick() {
     // The position in the port list names the port, for the serial readers and the NV820 alike.
-    const QString port = QStringLiteral("COM") + QString::number(ComboBox4->currentIndex() + 1);
-    reading().reader->start(settings::portDevice(Settings->ini(), port));
+    const QString port = QStringLiteral("COM") + QString::number(systemTab()->ComboBox4->currentIndex() + 1);
+    reading().reader->start(settings::portDevice(parts_->Settings->ini(), port));
 }
 
 void TfrmMain::BitBtn5Click() {
-    if (Reading) {
-        Reading->reader->stop();
+    if (parts_->reading) {
+        parts_->reading->reader->stop();
         return;
     }
     // Never started: the prompt and the timers are put into their stopped state all the same.
@@ -86,17 +79,17 @@ void TfrmMain::BitBtn5Click() {
 }
 
 void TfrmMain::Timer1Timer() {
-    if (Reading) Reading->reader->tick();
+    if (parts_->reading) parts_->reading->reader->tick();
 }
 
 void TfrmMain::SenTimerTimer() {
-    if (!Reading) return;
-    Reading->reader->promptTick();
+    if (!parts_->reading) return;
+    parts_->reading->reader->promptTick();
     renderPrompt();
 }
 
 void TfrmMain::renderPrompt() {
-    const reader::SwipePrompt& p = Reading->reader->prompt();
+    const reader::SwipePrompt& p = parts_->reading->reader->prompt();
     HitLab->setText(p.labelText());
     HitLab->setVisible(p.labelVisible());
     EllipseShape* shapes[] = {Shape1, Shape2, Shape3, Shape4};

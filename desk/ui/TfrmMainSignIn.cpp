@@ -37,56 +37,16 @@ void removeRow(QListWidget* list, int row) {
 
 } // namespace
 
-bool DatasetSwipeStore::append(const SignInRecord& r, QString* error) {
-    // A view whose last query failed is closed; the sign-in still needs somewhere to put its row.
-    if (!ds_.isOpen() && !ds_.open()) {
-        if (error) *error = ds_.error();
-        return false;
-    }
-    if (!ds_.append()) {
-        if (error) *error = ds_.error();
-        return false;
-    }
-    const std::pair<const char*, QVariant> fields[] = {
-        {"Card_Cord", r.Card_Cord},
-        {"Empl_Name", r.Empl_Name},
-        {"Dept_Name", r.Dept_Name},
-        {"Brush_Date", r.Brush_Date},
-        {"ADFlag", r.ADFlag},
-        {"RE_Flag", r.RE_Flag},
-        {"RE_Content", r.RE_Content},
-        {"Brush_Hour", r.Brush_Hour},
-        {"Brush_Minute", r.Brush_Minute},
-        {"Brush_Second", r.Brush_Second},
-        {"Clock_Address", r.Clock_Address},
-    };
-    for (const auto& [name, value] : fields) {
-        if (!ds_.setField(QString::fromLatin1(name), value)) {
-            if (error) *error = ds_.error();
-            ds_.cancel();
-            return false;
-        }
-    }
-    if (ds_.post()) return true;
-    if (error) *error = ds_.error();
-    // The refused row leaves the grid again.
-    ds_.cancel();
-    return false;
-}
-
-void TfrmMain::FreeParts::operator()(SignInParts* p) const {
-    delete p;
-}
-
 void TfrmMain::setupSignIn() {
-    Parts->store = std::make_unique<DatasetSwipeStore>(*ADOAttResRec);
-    Parts->caller = std::make_unique<NameCaller>();
+    parts_->store = std::make_unique<DatasetSwipeStore>(*parts_->ADOAttResRec);
+    parts_->caller = std::make_unique<NameCaller>();
 
     SignInCallbacks cb;
     cb.status = [this](const QString& text) { showSignIn(text); };
     cb.processEvents = [] { QCoreApplication::processEvents(); };
+    cb.boardTaken = [this](const DayBoard::Change& c) { showBoardChange(c); };
     cb.acknowledge = [this] {
-        if (onSignInAck) onSignInAck();
+        if (parts_->onSignInAck) parts_->onSignInAck();
     };
     cb.playSound = [this](const QString& path) {
         // The service names the file; the caller wants the name back (EmpSound/<name>.wav).
@@ -94,59 +54,66 @@ void TfrmMain::setupSignIn() {
         // Only a failure found later, once the recording has loaded, goes to the panel: the service
         // writes the texts of the call itself.
         auto late = std::make_shared<bool>(false);
-        const QString result = Parts->caller->call(home_.dir(), name, [this, late](const QString& text) {
+        const QString result = parts_->caller->call(home_.dir(), name, [this, late](const QString& text) {
             if (*late) showSignIn(text);
         });
         *late = true;
         return result == NameCaller::kCalled;
     };
-    const int address = Parts->service ? Parts->service->clockAddress() : 0;
-    Parts->service =
-        std::make_unique<SignInService>(*Roster, *Board, clock_, *Parts->store, home_.dir(), std::move(cb));
-    Parts->service->setClockAddress(address);
+    const int address = parts_->service ? parts_->service->clockAddress() : 0;
+    parts_->service = std::make_unique<SignInService>(*parts_->Roster, *parts_->Board, clock_, *parts_->store,
+                                                      home_.dir(), std::move(cb));
+    parts_->service->setClockAddress(address);
 
     Edit3->installEventFilter(new EnterKeyFilter(this));
 }
 
+// Only what the swipe changed: the panes and lists are not refilled.
+void TfrmMain::showBoardChange(const DayBoard::Change& c) {
+    SignInPane->appendPlainText(c.signInLine);
+    SignInPane->moveCursor(QTextCursor::End);
+    if (!c.exceptionLine.isEmpty()) {
+        ExceptionPane->appendPlainText(c.exceptionLine);
+        ExceptionPane->moveCursor(QTextCursor::End);
+    }
+    if (!c.lateLine.isEmpty()) LateListBox->addItem(c.lateLine);
+    if (!c.earlyLine.isEmpty()) EarlyListBox->addItem(c.earlyLine);
+    removeRow(OnDutyAbsentBox, c.onDutyAbsentRow);
+    removeRow(OffDutyAbsentBox, c.offDutyAbsentRow);
+}
+
 void TfrmMain::showSignIn(const QString& text) {
-    Panels->setPanelText(1, text);
-    Panels->repaint();
+    parts_->Panels->setPanelText(1, text);
+    parts_->Panels->repaint();
 }
 
 void TfrmMain::setClockAddress(int address) {
-    if (Parts && Parts->service) Parts->service->setClockAddress(address);
+    if (parts_->service) parts_->service->setClockAddress(address);
+}
+
+void TfrmMain::setSignInAck(std::function<void()> ack) {
+    parts_->onSignInAck = std::move(ack);
 }
 
 int TfrmMain::clockAddress() const {
-    return Parts && Parts->service ? Parts->service->clockAddress() : 0;
+    return parts_->service ? parts_->service->clockAddress() : 0;
 }
 
 void TfrmMain::Edit3KeyPress(QObject* Sender, char Key) {
-    if (Key != 13 || !Parts || !Parts->service) return;
-    SignInService& s = *Parts->service;
+    if (Key != 13 || !parts_->service) return;
+    SignInService& s = *parts_->service;
     // The settings as the window shows them at this swipe.
-    s.setTimes({ATime->time(), DTime->time(), ADTime->time(), ASTime->time(), ASATime->time()});
+    const SystemSettingsTab& sys = *systemTab();
+    s.setTimes(
+        {sys.ATime->time(), sys.DTime->time(), sys.ADTime->time(), sys.ASTime->time(), sys.ASATime->time()});
     s.setReaderKind(ReaderKind);
-    s.setCallNames(CheckBox5->isChecked());
+    s.setCallNames(sys.CheckBox5->isChecked());
 
     lastSignInStored_ = false;
     const SignInService::Outcome out = s.signIn(Edit3->text(), Sender != Edit3);
     lastSignInStored_ = out.result == SignInService::Result::Stored;
     if (out.result == SignInService::Result::Failed) {
         reportError(out.error);
-    } else if (out.result == SignInService::Result::Stored) {
-        // Only what the swipe changed: the panes and lists are not refilled.
-        const DayBoard::Change& c = out.board;
-        SignInPane->appendPlainText(c.signInLine);
-        SignInPane->moveCursor(QTextCursor::End);
-        if (!c.exceptionLine.isEmpty()) {
-            ExceptionPane->appendPlainText(c.exceptionLine);
-            ExceptionPane->moveCursor(QTextCursor::End);
-        }
-        if (!c.lateLine.isEmpty()) LateListBox->addItem(c.lateLine);
-        if (!c.earlyLine.isEmpty()) EarlyListBox->addItem(c.earlyLine);
-        removeRow(OnDutyAbsentBox, c.onDutyAbsentRow);
-        removeRow(OffDutyAbsentBox, c.offDutyAbsentRow);
     }
     Edit3->setFocus();
 }

@@ -40,27 +40,29 @@ view_sql::ExceptionKind exceptionKind(const TfrmMain& w) {
 } // namespace
 
 void TfrmMain::SpeedButton3Click() {
-    if (!Parts) return;
+    if (!parts_->views) return;
     WaitCursor wait;
-    const QString error = Parts->views->refreshMailLog(
-        {bound(DateTimePicker5, DateTimePicker6), bound(DateTimePicker7, DateTimePicker8)});
+    const QString error = parts_->views->refreshMailLog(
+        {bound(mailLogPage()->DateTimePicker5, mailLogPage()->DateTimePicker6),
+         bound(mailLogPage()->DateTimePicker7, mailLogPage()->DateTimePicker8)});
     wait.restore();
     if (!error.isEmpty()) reportError(error);
 }
 
 void TfrmMain::SpeedButton7Click() {
-    if (!Parts) return;
+    if (!parts_->views) return;
     WaitCursor wait;
-    const QString error = Parts->views->refreshSmsLog(
-        {bound(DateTimePicker14, DateTimePicker15), bound(DateTimePicker16, DateTimePicker17)});
+    const QString error =
+        parts_->views->refreshSmsLog({bound(smsLogPage()->DateTimePicker14, smsLogPage()->DateTimePicker15),
+                                      bound(smsLogPage()->DateTimePicker16, smsLogPage()->DateTimePicker17)});
     wait.restore();
     if (!error.isEmpty()) reportError(error);
 }
 
 void TfrmMain::SpeedButton4Click() {
-    if (!Parts) return;
+    if (!parts_->views) return;
     WaitCursor wait;
-    const QString error = Parts->views->refreshExceptions(
+    const QString error = parts_->views->refreshExceptions(
         {bound(DateTimePicker9, DateTimePicker10), bound(DateTimePicker11, DateTimePicker12)},
         exceptionKind(*this));
     wait.restore();
@@ -68,9 +70,9 @@ void TfrmMain::SpeedButton4Click() {
 }
 
 void TfrmMain::SpeedButton5Click() {
-    if (!Parts) return;
+    if (!parts_->views) return;
     WaitCursor wait;
-    const QString error = Parts->views->refreshTrips(DateTimePicker13->date());
+    const QString error = parts_->views->refreshTrips(DateTimePicker13->date());
     wait.restore();
     if (!error.isEmpty()) reportError(error);
 }
@@ -89,36 +91,38 @@ void TfrmMain::DateTimePicker17Change() {}
 // ---- clear commands ------------------------------------------------------------------------------
 
 void TfrmMain::E1Click() {
-    if (!Parts) return;
-    const views::Cleared c = Parts->views->clearHistory(
+    if (!parts_->views) return;
+    const views::Cleared c = parts_->views->clearHistory(
         {bound(DateTimePicker9, DateTimePicker10), bound(DateTimePicker11, DateTimePicker12)},
         exceptionKind(*this));
     if (!c.error.isEmpty()) reportError(c.error);
 }
 
 void TfrmMain::E2Click() {
-    if (!Parts) return;
-    const views::Cleared c = Parts->views->clearMailLog(
-        {bound(DateTimePicker5, DateTimePicker6), bound(DateTimePicker7, DateTimePicker8)});
+    if (!parts_->views) return;
+    const views::Cleared c =
+        parts_->views->clearMailLog({bound(mailLogPage()->DateTimePicker5, mailLogPage()->DateTimePicker6),
+                                     bound(mailLogPage()->DateTimePicker7, mailLogPage()->DateTimePicker8)});
     if (!c.error.isEmpty()) reportError(c.error);
 }
 
 void TfrmMain::E3Click() {
-    if (!Parts) return;
-    const views::Cleared c = Parts->views->clearTrips(DateTimePicker13->date());
+    if (!parts_->views) return;
+    const views::Cleared c = parts_->views->clearTrips(DateTimePicker13->date());
     if (!c.error.isEmpty()) reportError(c.error);
 }
 
 void TfrmMain::E4Click() {
-    if (!Parts) return;
-    const views::Cleared c = Parts->views->clearReceivers();
+    if (!parts_->views) return;
+    const views::Cleared c = parts_->views->clearReceivers();
     if (!c.error.isEmpty()) reportError(c.error);
 }
 
 void TfrmMain::N2Click() {
-    if (!Parts) return;
-    const views::Cleared c = Parts->views->clearSmsLog(
-        {bound(DateTimePicker14, DateTimePicker15), bound(DateTimePicker16, DateTimePicker17)});
+    if (!parts_->views) return;
+    const views::Cleared c =
+        parts_->views->clearSmsLog({bound(smsLogPage()->DateTimePicker14, smsLogPage()->DateTimePicker15),
+                                    bound(smsLogPage()->DateTimePicker16, smsLogPage()->DateTimePicker17)});
     if (!c.error.isEmpty()) reportError(c.error);
 }
 
@@ -159,11 +163,11 @@ void TfrmMain::navigate(Dataset& ds, DBNavigator::Button button) {
 
 void TfrmMain::DBNavigator4Click(DBNavigator::Button Button) {
     if (Button != DBNavigator::Button::Insert) {
-        navigate(*ADOEvection, Button);
+        navigate(*parts_->ADOEvection, Button);
         return;
     }
     // New trips always go after the existing rows.
-    const QString error = Parts->views->insertTripAtEnd();
+    const QString error = parts_->views->insertTripAtEnd();
     if (!error.isEmpty()) reportError(error);
 }
 
@@ -183,9 +187,9 @@ void TfrmMain::followCursor(QTableView* grid, Dataset& ds) {
 }
 
 void TfrmMain::setupRecordViews() {
-    Parts->views = std::make_unique<views::RecordViews>(
-        views::RecordViews::Datasets{*ADOAttResRec, *ADOAttResRec2, *ADOEvection, *ADOSendMail,
-                                     *ADOSendMobile, *ADOEMail},
+    parts_->views = std::make_unique<views::RecordViews>(
+        views::RecordViews::Datasets{*parts_->ADOAttResRec, *parts_->ADOAttResRec2, *parts_->ADOEvection,
+                                     *parts_->ADOSendMail, *parts_->ADOSendMobile, *parts_->ADOEMail},
         prompter_);
 
     // The clear command in each grid's pop-up menu.
@@ -202,10 +206,10 @@ void TfrmMain::setupRecordViews() {
     };
     const QString clear = QStringLiteral("清空数据(&E)");
     std::tie(HistoryPopup, E1) = popup(DBGrid1, "HistoryPopup", "E1", clear);
-    std::tie(MailLogPopup, E2) = popup(DBGrid3, "MailLogPopup", "E2", clear);
+    std::tie(MailLogPopup, E2) = popup(mailLogPage()->DBGrid3, "MailLogPopup", "E2", clear);
     std::tie(TripPopup, E3) = popup(DBGrid4, "TripPopup", "E3", clear);
-    std::tie(ReceiverPopup, E4) = popup(DBGrid5, "ReceiverPopup", "E4", clear);
-    std::tie(SmsLogPopup, N2) = popup(DBGrid6, "SmsLogPopup", "N2", QStringLiteral("清空数据"));
+    std::tie(ReceiverPopup, E4) = popup(mailTab()->DBGrid5, "ReceiverPopup", "E4", clear);
+    std::tie(SmsLogPopup, N2) = popup(smsLogPage()->DBGrid6, "SmsLogPopup", "N2", QStringLiteral("清空数据"));
     connect(E1, &QAction::triggered, this, &TfrmMain::E1Click);
     connect(E2, &QAction::triggered, this, &TfrmMain::E2Click);
     connect(E3, &QAction::triggered, this, &TfrmMain::E3Click);
@@ -215,33 +219,58 @@ void TfrmMain::setupRecordViews() {
     const std::pair<QTimeEdit*, void (TfrmMain::*)()> timePickers[] = {
         {DateTimePicker2, &TfrmMain::DateTimePicker2Change},
         {DateTimePicker4, &TfrmMain::DateTimePicker4Change},
-        {DateTimePicker6, &TfrmMain::DateTimePicker6Change},
-        {DateTimePicker8, &TfrmMain::DateTimePicker8Change},
+        {mailLogPage()->DateTimePicker6, &TfrmMain::DateTimePicker6Change},
+        {mailLogPage()->DateTimePicker8, &TfrmMain::DateTimePicker8Change},
         {DateTimePicker10, &TfrmMain::DateTimePicker10Change},
         {DateTimePicker12, &TfrmMain::DateTimePicker12Change},
-        {DateTimePicker15, &TfrmMain::DateTimePicker15Change},
-        {DateTimePicker17, &TfrmMain::DateTimePicker17Change},
+        {smsLogPage()->DateTimePicker15, &TfrmMain::DateTimePicker15Change},
+        {smsLogPage()->DateTimePicker17, &TfrmMain::DateTimePicker17Change},
     };
     for (const auto& [picker, handler] : timePickers)
         connect(picker, &QTimeEdit::timeChanged, this, handler);
 
     const std::pair<DBNavigator*, Dataset*> navigators[] = {
-        {DBNavigator1, ADOAttResRec.get()},  {DBNavigator2, ADOAttResRec2.get()},
-        {DBNavigator3, ADOSendMail.get()},   {DBNavigator5, ADOEMail.get()},
-        {DBNavigator6, ADOSendMobile.get()},
+        {DBNavigator1, parts_->ADOAttResRec.get()},
+        {DBNavigator2, parts_->ADOAttResRec2.get()},
+        {mailLogPage()->DBNavigator3, parts_->ADOSendMail.get()},
+        {mailTab()->DBNavigator5, parts_->ADOEMail.get()},
+        {smsLogPage()->DBNavigator6, parts_->ADOSendMobile.get()},
     };
     for (const auto& [nav, ds] : navigators)
         connect(nav, &DBNavigator::clicked, this, [this, ds](DBNavigator::Button b) { navigate(*ds, b); });
     connect(DBNavigator4, &DBNavigator::clicked, this, &TfrmMain::DBNavigator4Click);
 }
 
-// The card window, the terminal console, the backup window and the about box open from these.
+// ---- the other windows ---------------------------------------------------------------------------
+
 void TfrmMain::N1Click(QObject* Sender) {
-    Q_UNUSED(Sender);
+    WaitCursor wait;
+    {
+        ReadingPause pause(*this);
+        windows_->openCardWindow(this, *parts_->ADOConnection1);
+    }
+    // The card window may have changed employees and cards.
+    R1Click(nullptr);
+    wait.restore();
+    if (Sender == N1) Edit3->setFocus();
 }
-void TfrmMain::S1Click() {}
-void TfrmMain::B1Click() {}
-void TfrmMain::SpeedButton8Click() {}
+
+void TfrmMain::S1Click() {
+    ReadingPause pause(*this);
+    WaitCursor wait;
+    windows_->openConsole(this, *parts_->ADOConnection1);
+}
+
+void TfrmMain::B1Click() {
+    if (!windows_->openBackup(this, *parts_->ADOConnection1)) return;
+    // A restored database ends the program, without the exit question.
+    closeWithoutAsking_ = true;
+    close();
+}
+
+void TfrmMain::SpeedButton8Click() {
+    windows_->openAbout(this);
+}
 
 void TfrmMain::X1Click() {
     close();
@@ -251,43 +280,42 @@ void TfrmMain::Label12Click() {
 }
 
 void TfrmMain::setupViews() {
-    const QSqlDatabase db = ADOConnection1->connection();
-    ADOAttResRec = std::make_unique<Dataset>(db, board_sql::kSwipeHistoryInitial);
-    ADOAttResRec2 = std::make_unique<Dataset>(db, board_sql::kSwipeHistoryInitial);
-    ADOEvection = std::make_unique<Dataset>(db, view_sql::kTripsInitial);
-    ADOEMail = std::make_unique<Dataset>(db, QStringLiteral("select * from MH_EMail"));
-    ADOSendMail =
+    const QSqlDatabase db = parts_->ADOConnection1->connection();
+    parts_->ADOAttResRec = std::make_unique<Dataset>(db, board_sql::kSwipeHistoryInitial);
+    parts_->ADOAttResRec2 = std::make_unique<Dataset>(db, board_sql::kSwipeHistoryInitial);
+    parts_->ADOEvection = std::make_unique<Dataset>(db, view_sql::kTripsInitial);
+    parts_->ADOEMail = std::make_unique<Dataset>(db, QStringLiteral("select * from MH_EMail"));
+    parts_->ADOSendMail =
         std::make_unique<Dataset>(db, QStringLiteral("select * from MH_SendMail order by Send_Time"));
-    ADOSendMobile =
+    parts_->ADOSendMobile =
         std::make_unique<Dataset>(db, QStringLiteral("select * from MH_SmsRecord order by Send_Time"));
     // The running numbers, the delete questions and the window's sign-in come with these.
-    Parts.reset(new SignInParts);
     setupRecordViews();
     setupSignIn();
 
     const QStringList swipes{"No",           "Empl_Name",  "Dept_Name",  "RE_Flag",
                              "RE_Content",   "Brush_Date", "Brush_Hour", "Brush_Minute",
                              "Brush_Second", "ADFlag",     "Card_Cord",  "Clock_Address"};
-    HistoryModel = attachGrid(DBGrid1, ADOAttResRec.get(), swipes);
-    ExceptionModel = attachGrid(DBGrid2, ADOAttResRec2.get(), swipes);
-    TripModel =
-        attachGrid(DBGrid4, ADOEvection.get(),
+    parts_->HistoryModel = attachGrid(DBGrid1, parts_->ADOAttResRec.get(), swipes);
+    parts_->ExceptionModel = attachGrid(DBGrid2, parts_->ADOAttResRec2.get(), swipes);
+    parts_->TripModel =
+        attachGrid(DBGrid4, parts_->ADOEvection.get(),
                    {"Empl_Code", "Empl_Name", "Card_Code", "Start_Date", "End_Date", "Evection_Reason"});
-    ReceiversModel = attachGrid(DBGrid5, ADOEMail.get(),
-                                {"Empl_Name", "Dept_Name", "Duty", "Mobile", "EMail", "Smtp_Server",
-                                 "Mail_User", "Mail_Password", "Other"});
-    MailLogModel = attachGrid(
-        DBGrid3, ADOSendMail.get(),
+    parts_->ReceiversModel = attachGrid(mailTab()->DBGrid5, parts_->ADOEMail.get(),
+                                        {"Empl_Name", "Dept_Name", "Duty", "Mobile", "EMail", "Smtp_Server",
+                                         "Mail_User", "Mail_Password", "Other"});
+    parts_->MailLogModel = attachGrid(
+        mailLogPage()->DBGrid3, parts_->ADOSendMail.get(),
         {"No", "Rec_Man", "Rec_Mail", "Subject", "Body", "Send_Flag", "Send_Time", "Send_Man", "Other"});
-    SmsLogModel = attachGrid(
-        DBGrid6, ADOSendMobile.get(),
+    parts_->SmsLogModel = attachGrid(
+        smsLogPage()->DBGrid6, parts_->ADOSendMobile.get(),
         {"No", "Rec_Man", "Mobile", "Subject", "Sms_Content", "Send_Flag", "Send_Time", "Send_Man", "Other"});
-    followCursor(DBGrid1, *ADOAttResRec);
-    followCursor(DBGrid2, *ADOAttResRec2);
-    followCursor(DBGrid3, *ADOSendMail);
-    followCursor(DBGrid4, *ADOEvection);
-    followCursor(DBGrid5, *ADOEMail);
-    followCursor(DBGrid6, *ADOSendMobile);
+    followCursor(DBGrid1, *parts_->ADOAttResRec);
+    followCursor(DBGrid2, *parts_->ADOAttResRec2);
+    followCursor(mailLogPage()->DBGrid3, *parts_->ADOSendMail);
+    followCursor(DBGrid4, *parts_->ADOEvection);
+    followCursor(mailTab()->DBGrid5, *parts_->ADOEMail);
+    followCursor(smsLogPage()->DBGrid6, *parts_->ADOSendMobile);
 }
 
 std::unique_ptr<DatasetModel> TfrmMain::attachGrid(QTableView* grid, Dataset* dataset,

@@ -1,5 +1,7 @@
 #include "tests/support/Seed.h"
 
+#include <QDateTime>
+
 #include "desk/db/Sql.h"
 
 namespace seed {
@@ -13,19 +15,26 @@ QString employee(const QString& code, const QString& name, const QString& card, 
                  const QString& deptName) {
     return QStringLiteral("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name) "
                           "values (%1,%2,%3,%4,%5)")
-        .arg(sql::quote(code), sql::quote(name), sql::quote(card), sql::quote(deptCode), sql::quote(deptName));
+        .arg(sql::quote(code), sql::quote(name), sql::quote(card), sql::quote(deptCode),
+             sql::quote(deptName));
 }
 
-QString swipe(const Swipe& s) {
-    return QStringLiteral("insert into MH_AttendResourceRecord (Empl_Name,Dept_Name,RE_Flag,RE_Content,ADFlag,"
-                          "Brush_Date,Brush_Hour,Brush_Minute,Brush_Second,Card_Cord,Clock_Address) values "
-                          "(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11)")
-        .arg(sql::quote(s.name), sql::quote(s.dept), sql::quote(s.flag), sql::quote(s.content), sql::quote(s.ad),
-             sql::quote(s.date))
-        .arg(s.hour)
-        .arg(s.minute)
-        .arg(s.second)
-        .arg(sql::quote(s.card), sql::quote(s.address));
+SignInRecord swipe(const Swipe& s) {
+    SignInRecord r;
+    r.Empl_Name = s.name;
+    r.Dept_Name = s.dept;
+    r.RE_Flag = s.flag;
+    r.RE_Content = s.content;
+    r.ADFlag = s.ad;
+    r.Brush_Date = QDateTime::fromString(s.date, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!r.Brush_Date.isValid())
+        r.Brush_Date = QDateTime(QDate::fromString(s.date, Qt::ISODate), QTime(0, 0));
+    r.Brush_Hour = s.hour;
+    r.Brush_Minute = s.minute;
+    r.Brush_Second = s.second;
+    r.Card_Cord = s.card;
+    r.Clock_Address = s.address;
+    return r;
 }
 
 } // namespace seed

@@ -1,6 +1,9 @@
 #pragma once
-// Statements that put rows into a test home's database: departments, employees, stored swipes. Values
-// go through the project's quoting, so names with quotes seed as typed.
+// Rows for a test home's database: statements for departments and employees (values through the
+// project's quoting, so names with quotes seed as typed), and stored swipes as the sign-in's records,
+// which TestHome::swipes stores through the desk's own swipe store.
+
+#include "desk/board/SignInRecord.h"
 
 #include <QString>
 
@@ -14,16 +17,16 @@ QString employee(const QString& code, const QString& name, const QString& card, 
 struct Swipe {
     QString name;
     QString dept;
-    QString flag = QStringLiteral("N");   // RE_Flag
-    QString content;                      // RE_Content
-    QString ad = QStringLiteral("上班");  // ADFlag
-    QString date;                         // yyyy-mm-dd
+    QString flag = QStringLiteral("N");  // RE_Flag
+    QString content;                     // RE_Content
+    QString ad = QStringLiteral("上班"); // ADFlag
+    QString date;                        // yyyy-mm-dd hh:mm:ss
     int hour = 8;
     int minute = 0;
     int second = 0;
     QString card = QStringLiteral("1");
     QString address = QStringLiteral("90");
 };
-QString swipe(const Swipe& s);
+SignInRecord swipe(const Swipe& s);
 
 } // namespace seed

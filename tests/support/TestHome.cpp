@@ -2,6 +2,10 @@
 
 #include "common/IniFile.h"
 #include "desk/app/HomeLayout.h"
+#include "desk/board/BoardQueries.h"
+#include "desk/db/Database.h"
+#include "desk/db/Dataset.h"
+#include "desk/signin/DatasetSwipeStore.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -47,4 +51,15 @@ void TestHome::sql(const QStringList& statements) {
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
+}
+
+void TestHome::swipes(const std::vector<SignInRecord>& rows) {
+    Database db;
+    ASSERT_TRUE(db.open(home().udlPath(), dir_)) << db.error().toStdString();
+    Dataset ds(db.connection(), board_sql::kSwipeHistoryInitial);
+    DatasetSwipeStore store(ds);
+    for (const SignInRecord& r : rows) {
+        QString error;
+        ASSERT_TRUE(store.append(r, &error)) << error.toStdString();
+    }
 }

@@ -3,12 +3,14 @@
 // change the settings file and fill the database.
 
 #include "common/AppHome.h"
+#include "desk/board/SignInRecord.h"
 #include "tests/support/Waits.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <vector>
 
 class TestHome {
 public:
@@ -25,6 +27,9 @@ public:
 
     // Runs statements on the home's database (through its own connection); fails the test on an error.
     void sql(const QStringList& statements);
+    // Stores swipes as the desk does, through its swipe store on the home's database; fails the test
+    // when one is refused.
+    void swipes(const std::vector<SignInRecord>& rows);
 
 private:
     QTemporaryDir tmp_;

@@ -2,6 +2,8 @@
 #include "tests/support/DbTestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QBrush>
+#include <QColor>
 
 namespace {
 
@@ -67,6 +69,19 @@ TEST_F(DatasetModelTest, ShowsLabelsAndFormatsAndFollowsTheDataset) {
     EXPECT_EQ(m.data(m.index(0, 0)).toString(), QStringLiteral("b"));
     ds.close();
     EXPECT_EQ(m.rowCount(), 0);
+}
+
+TEST_F(DatasetModelTest, RunningNumberIsRedOnYellowAndOtherColumnsKeepTheGridsColours) {
+    exec(QStringLiteral("insert into MH_AttendResourceRecord (Empl_Name) values ('a')"));
+    Dataset ds(db.connection(), QStringLiteral("select * from MH_AttendResourceRecord"));
+    ds.addRecordNumberField();
+    DatasetModel m(&ds, {QStringLiteral("No"), QStringLiteral("Empl_Name")});
+    ASSERT_TRUE(ds.open());
+    ASSERT_EQ(m.rowCount(), 1);
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::yellow));
+    EXPECT_EQ(m.data(m.index(0, 0), Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_FALSE(m.data(m.index(0, 1), Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(m.data(m.index(0, 1), Qt::ForegroundRole).isValid());
 }
 
 TEST_F(DatasetModelTest, AllFieldsByDefaultWithNamesWhereNoLabelAndReadOnlyColumns) {

@@ -1,5 +1,10 @@
 #include "desk/signin/SignInService.h"
 
+#include "desk/board/BoardQueries.h"
+#include "desk/db/Database.h"
+#include "desk/db/Dataset.h"
+#include "desk/signin/DatasetSwipeStore.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -8,48 +13,29 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
-// The swipe table in a real SQLite file.
+// The swipe table in a real database file, written through the desk's own store.
 class SqliteSwipeStore : public SwipeStore {
 public:
-    explicit SqliteSwipeStore(const QString& path) : name_(QStringLiteral("swipes-%1").arg(quintptr(this))) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
-        db.setDatabaseName(path);
-        db.open();
-        exec("create table MH_AttendResourceRecord (SDID integer primary key autoincrement, Empl_Name text,"
-             " Dept_Name text, RE_Flag text, RE_Content text, ADFlag text, Brush_Date text, Brush_Hour "
-             "integer,"
-             " Brush_Minute integer, Brush_Second integer, Card_Cord text, Clock_Address text)");
-    }
-    ~SqliteSwipeStore() override { QSqlDatabase::removeDatabase(name_); }
-
-    bool exec(const QString& sql) {
-        QSqlQuery q(QSqlDatabase::database(name_));
-        return q.exec(sql);
+    explicit SqliteSwipeStore(const QString& path) {
+        QString error;
+        EXPECT_TRUE(Database::createFile(path, &error)) << error.toStdString();
+        EXPECT_TRUE(db_.openFile(path)) << db_.error().toStdString();
+        ds_ = std::make_unique<Dataset>(db_.connection(), board_sql::kSwipeHistoryInitial);
+        EXPECT_TRUE(ds_->open()) << ds_->error().toStdString();
+        store_ = std::make_unique<DatasetSwipeStore>(*ds_);
     }
 
-    bool append(const SignInRecord& r, QString* error) override {
-        QSqlQuery q(QSqlDatabase::database(name_));
-        q.prepare(
-            QStringLiteral("insert into MH_AttendResourceRecord (Empl_Name, Dept_Name, RE_Flag, RE_Content,"
-                           " ADFlag, Brush_Date, Brush_Hour, Brush_Minute, Brush_Second, Card_Cord,"
-                           " Clock_Address) values (?,?,?,?,?,?,?,?,?,?,?)"));
-        for (const QVariant& v : {QVariant(r.Empl_Name.left(8)), QVariant(r.Dept_Name.left(32)),
-                                  QVariant(r.RE_Flag), QVariant(r.RE_Content), QVariant(r.ADFlag),
-                                  QVariant(r.Brush_Date.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))),
-                                  QVariant(r.Brush_Hour), QVariant(r.Brush_Minute), QVariant(r.Brush_Second),
-                                  QVariant(r.Card_Cord.left(12)), QVariant(r.Clock_Address.left(3))})
-            q.addBindValue(v);
-        if (q.exec()) return true;
-        *error = q.lastError().text();
-        return false;
-    }
+    bool exec(const QString& sql) { return db_.exec(sql); }
+
+    bool append(const SignInRecord& r, QString* error) override { return store_->append(r, error); }
 
     // Rows as "name|card|duty|flag|content|address", in order.
     QStringList rows() {
-        QSqlQuery q(QSqlDatabase::database(name_));
+        QSqlQuery q(db_.connection());
         q.exec(QStringLiteral("select Empl_Name, Card_Cord, ADFlag, RE_Flag, RE_Content, Clock_Address from "
                               "MH_AttendResourceRecord order by SDID"));
         QStringList out;
@@ -63,7 +49,9 @@ public:
     }
 
 private:
-    QString name_;
+    Database db_;
+    std::unique_ptr<Dataset> ds_;
+    std::unique_ptr<DatasetSwipeStore> store_;
 };
 
 class SignIn : public ::testing::Test {
@@ -105,7 +93,13 @@ protected:
                                           [this](const QString& p) {
                                               played << p;
                                               return playWorks;
+                                          },
+                                          [this](const DayBoard::Change& c) {
+                                              taken << c.signInLine;
+                                              statusesBeforeTaken << statuses.size();
                                           }}};
+    QStringList taken;                    // sign-in lines handed over as the board took them
+    QList<qsizetype> statusesBeforeTaken; // how many status texts had been shown by then
 };
 
 // The worked classification, through the whole sign-in with the real overtime files.
@@ -151,6 +145,19 @@ TEST_F(SignIn, ClassifiesWithAndWithoutYesterdaysOvertimeFile) {
             EXPECT_EQ(QFile::exists(files.filePath(day)), c.overtime) << what;
         }
     }
+}
+
+// The window draws a sign-in's lines when the board takes them, before any status text (and the
+// message processing that follows it) can let another sign-in in.
+TEST_F(SignIn, HandsTheBoardChangeOverBeforeTheStatusText) {
+    service.setCallNames(true);
+    const SignInService::Outcome o = swipeAt(QTime(8, 50));
+    ASSERT_EQ(o.result, SignInService::Result::Stored);
+    EXPECT_EQ(taken, QStringList{o.board.signInLine});
+    EXPECT_EQ(statusesBeforeTaken, QList<qsizetype>{0});
+    EXPECT_EQ(statuses.value(0), QStringLiteral("员工刷卡签到成功！"));
+    EXPECT_TRUE(swipeAt(QTime(9, 0), QStringLiteral("9999")).result == SignInService::Result::Unknown);
+    EXPECT_EQ(taken.size(), 1);
 }
 
 TEST_F(SignIn, EmptyAndUnknownCardsStoreNothing) {

@@ -3,15 +3,21 @@
 
 #include "tests/support/QtPrint.h"
 #include "tests/support/TestHome.h"
+#include "tests/support/Widgets.h"
 
-#include "tools/nv820-sim/Nv820Simulator.h"
-#include "tools/reader-sim/ReaderSim.h"
 #include "common/Clock.h"
+#include "common/FileDialogs.h"
 #include "common/Prompter.h"
 #include "desk/reader/MainReader.h"
+#include "desk/ui/DeskWindows.h"
 #include "desk/ui/StatusPanels.h"
 #include "desk/ui/TfrmMain.h"
+#include "tools/nv820-sim/Nv820Simulator.h"
+#include "tools/reader-sim/ReaderSim.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -81,11 +87,12 @@ protected:
 
     static void expectStopped(const TfrmMain& w) {
         EXPECT_FALSE(w.readingActive());
-        EXPECT_FALSE(w.SenTimer->isActive());
-        EXPECT_FALSE(w.BitBtn5->isVisibleTo(&w));
-        EXPECT_FALSE(w.HitLab->isVisibleTo(&w));
-        EXPECT_FALSE(w.SenProBar->isVisibleTo(&w));
-        for (const QWidget* s : {w.Shape1, w.Shape2, w.Shape3, w.Shape4})
+        EXPECT_FALSE(child<QTimer>(&w, "SenTimer")->isActive());
+        EXPECT_FALSE(child<QPushButton>(&w, "BitBtn5")->isVisibleTo(&w));
+        EXPECT_FALSE(child<QLabel>(&w, "HitLab")->isVisibleTo(&w));
+        EXPECT_FALSE(child<QProgressBar>(&w, "SenProBar")->isVisibleTo(&w));
+        for (const QWidget* s : {child<EllipseShape>(&w, "Shape1"), child<EllipseShape>(&w, "Shape2"),
+                                 child<EllipseShape>(&w, "Shape3"), child<EllipseShape>(&w, "Shape4")})
             EXPECT_FALSE(s->isVisibleTo(&w));
     }
 
@@ -101,13 +108,15 @@ TEST_F(ReadingWindowTest, Rs485SwipeIsStoredShownAndAcknowledgedUnknownCardIsNot
     home.set(QStringLiteral("SysSet"), QStringLiteral("AutoBrush"), QStringLiteral("Y"));
     auto w = open(QStringLiteral("RS485"), sim.slavePath());
     ASSERT_TRUE(w->readingActive()) << prompter.texts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(w->SenTimer->isActive());
-    EXPECT_TRUE(w->BitBtn5->isVisibleTo(w.get()));
-    EXPECT_TRUE(w->SenProBar->isVisibleTo(w.get()));
+    EXPECT_TRUE(child<QTimer>(&*w, "SenTimer")->isActive());
+    EXPECT_TRUE(child<QPushButton>(&*w, "BitBtn5")->isVisibleTo(w.get()));
+    EXPECT_TRUE(child<QProgressBar>(&*w, "SenProBar")->isVisibleTo(w.get()));
 
     // The prompt runs: dots grow and the ellipses light from the smallest.
-    EXPECT_TRUE(waitFor([&] { return w->HitLab->text() == QStringLiteral("请刷卡.."); }, 2000));
-    EXPECT_TRUE(w->Shape3->isVisibleTo(w.get()) || w->Shape4->isVisibleTo(w.get()));
+    EXPECT_TRUE(
+        waitFor([&] { return child<QLabel>(&*w, "HitLab")->text() == QStringLiteral("请刷卡.."); }, 2000));
+    EXPECT_TRUE(child<EllipseShape>(&*w, "Shape3")->isVisibleTo(w.get()) ||
+                child<EllipseShape>(&*w, "Shape4")->isVisibleTo(w.get()));
 
     sim.send(readersim::rs485Frame(12345, 7));
     const auto acks = acksWithin(3000);
@@ -115,15 +124,15 @@ TEST_F(ReadingWindowTest, Rs485SwipeIsStoredShownAndAcknowledgedUnknownCardIsNot
     EXPECT_TRUE(acks[0].checksumOk);
     EXPECT_EQ(acks[0].address(), 7);
     EXPECT_EQ(acks[0].letters(), "AK1");
-    EXPECT_EQ(w->Edit3->text(), QStringLiteral("0000012345"));
+    EXPECT_EQ(child<QLineEdit>(&*w, "Edit3")->text(), QStringLiteral("0000012345"));
     EXPECT_EQ(swipes(home), QStringList{QStringLiteral("0000012345|7")});
-    EXPECT_TRUE(w->SignInPane->toPlainText().contains(QStringLiteral("王小东")));
+    EXPECT_TRUE(child<QPlainTextEdit>(&*w, "SignInPane")->toPlainText().contains(QStringLiteral("王小东")));
     EXPECT_EQ(w->statusPanels().panelText(1), QStringLiteral("员工刷卡签到成功！"));
 
     // A card nobody holds is read but not signed in, and the reader hears nothing back.
     sim.send(readersim::rs485Frame(99999, 7));
     EXPECT_TRUE(acksWithin(800).empty());
-    EXPECT_EQ(w->Edit3->text(), QStringLiteral("0000099999"));
+    EXPECT_EQ(child<QLineEdit>(&*w, "Edit3")->text(), QStringLiteral("0000099999"));
     EXPECT_EQ(w->statusPanels().panelText(1), QStringLiteral("该卡号未开户!"));
     EXPECT_EQ(swipes(home).size(), 1);
 
@@ -143,19 +152,19 @@ TEST_F(ReadingWindowTest, SerialFramesFollowTheKindChosenWhileReading) {
     home.set(QStringLiteral("Ports"), QStringLiteral("COM3"), QString::fromStdString(sim.slavePath()));
     auto w = open(QStringLiteral("RS232"), "/dev/null/not-this-one");
     expectStopped(*w);
-    w->ComboBox4->setCurrentIndex(2);
-    w->ReadCard->click();
+    child<QComboBox>(&*w, "ComboBox4")->setCurrentIndex(2);
+    child<QPushButton>(&*w, "ReadCard")->click();
     ASSERT_TRUE(w->readingActive()) << prompter.texts().join(QLatin1Char('|')).toStdString();
 
     sim.send({0x00, 0x00, 0x00, 0x30, 0x39, 0x69});
     ASSERT_TRUE(waitFor([&] { return swipes(home).size() == 1; }));
-    EXPECT_EQ(w->Edit3->text(), QStringLiteral("0000012345"));
+    EXPECT_EQ(child<QLineEdit>(&*w, "Edit3")->text(), QStringLiteral("0000012345"));
 
     // A wrong checksum is bad data: said in the status bar, the box cleared.
     sim.send({0x00, 0x00, 0x00, 0x30, 0x39, 0x6A});
     ASSERT_TRUE(
         waitFor([&] { return w->statusPanels().panelText(1) == QStringLiteral("收到的数据不正确！"); }));
-    EXPECT_TRUE(w->Edit3->text().isEmpty());
+    EXPECT_TRUE(child<QLineEdit>(&*w, "Edit3")->text().isEmpty());
 
     // Switching to RS232B while reading: the next frame is read as ten digits.
     for (QRadioButton* b : w->findChildren<QRadioButton*>())
@@ -163,10 +172,10 @@ TEST_F(ReadingWindowTest, SerialFramesFollowTheKindChosenWhileReading) {
     ASSERT_EQ(w->readerKind(), QStringLiteral("RS232B"));
     sim.send(readersim::rs232bText("0000012346"));
     ASSERT_TRUE(waitFor([&] { return swipes(home).size() == 2; }));
-    EXPECT_EQ(w->Edit3->text(), QStringLiteral("0000012346"));
-    EXPECT_TRUE(w->SignInPane->toPlainText().contains(QStringLiteral("李明")));
+    EXPECT_EQ(child<QLineEdit>(&*w, "Edit3")->text(), QStringLiteral("0000012346"));
+    EXPECT_TRUE(child<QPlainTextEdit>(&*w, "SignInPane")->toPlainText().contains(QStringLiteral("李明")));
 
-    w->BitBtn5->click();
+    child<QPushButton>(&*w, "BitBtn5")->click();
     expectStopped(*w);
     // Serial readers other than RS485 are never acknowledged.
     sim.listen(50);
@@ -201,8 +210,8 @@ TEST_F(ReadingWindowTest, Nv820SwipeIsSignedInAndBeeped) {
 
     terminal.swipe(12346);
     ASSERT_TRUE(waitFor([&] { return swipes(home).size() == 1; }, 5000));
-    EXPECT_EQ(w->Edit3->text(), QStringLiteral("0000012346"));
-    EXPECT_TRUE(w->SignInPane->toPlainText().contains(QStringLiteral("李明")));
+    EXPECT_EQ(child<QLineEdit>(&*w, "Edit3")->text(), QStringLiteral("0000012346"));
+    EXPECT_TRUE(child<QPlainTextEdit>(&*w, "SignInPane")->toPlainText().contains(QStringLiteral("李明")));
     EXPECT_TRUE(waitFor([&] { return terminal.state().beeps == 1; }, 2000));
     EXPECT_TRUE(w->readingActive()) << "the poll goes on after the sign-in";
 
@@ -210,6 +219,100 @@ TEST_F(ReadingWindowTest, Nv820SwipeIsSignedInAndBeeped) {
     expectStopped(*w);
     EXPECT_FALSE(terminal.state().realtime);
     terminal.stop();
+}
+
+// Records how the main window stands while each window is open.
+class RecordingWindows : public DeskWindows {
+public:
+    struct Call {
+        QString window;
+        bool reading = false;
+        bool hourglass = false;
+    };
+    explicit RecordingWindows(TestHome& home) : home_(home) {}
+    void bind(TfrmMain* w) { w_ = w; }
+
+    void openCardWindow(QWidget*, Database&) override {
+        record(QStringLiteral("card"));
+        // The operator registers an employee while the card window is up.
+        home_.sql(
+            {QStringLiteral("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name) "
+                            "values ('0003','张三','0000012347','1001','行政部')")});
+    }
+    void openConsole(QWidget*, Database&) override { record(QStringLiteral("console")); }
+    bool openBackup(QWidget*, Database&) override {
+        record(QStringLiteral("backup"));
+        return endAfterBackup;
+    }
+    void openAbout(QWidget*) override { record(QStringLiteral("about")); }
+    void showVideo(QWidget*, bool shown) override {
+        record(shown ? QStringLiteral("video on") : QStringLiteral("video off"));
+    }
+
+    std::vector<Call> calls;
+    bool endAfterBackup = false;
+
+private:
+    void record(const QString& window) {
+        const QCursor* c = QApplication::overrideCursor();
+        calls.push_back({window, w_ && w_->readingActive(), c && c->shape() == Qt::WaitCursor});
+    }
+    TestHome& home_;
+    TfrmMain* w_ = nullptr;
+};
+
+TEST_F(ReadingWindowTest, OtherWindowsOpenWithReadingPausedAndTheRosterReloadedAfterTheCardWindow) {
+    ASSERT_TRUE(sim.ok());
+    home.set(QStringLiteral("SysSet"), QStringLiteral("MachType"), QStringLiteral("RS485"));
+    home.set(QStringLiteral("Ports"), QStringLiteral("COM1"), QString::fromStdString(sim.slavePath()));
+    home.set(QStringLiteral("SysSet"), QStringLiteral("AutoBrush"), QStringLiteral("Y"));
+    RecordingWindows windows(home);
+    ScriptedFileDialogs dialogs;
+    auto w = std::make_unique<TfrmMain>(home.home(), prompter, clock, windows, dialogs);
+    windows.bind(w.get());
+    w->show();
+    ASSERT_TRUE(w->readingActive()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    auto* list = child<QListWidget>(&*w, "EmployeeList");
+    ASSERT_EQ(list->count(), 2);
+
+    child<QAction>(&*w, "N1")->trigger();
+    ASSERT_EQ(windows.calls.size(), 1u);
+    EXPECT_FALSE(windows.calls[0].reading);
+    EXPECT_TRUE(windows.calls[0].hourglass);
+    EXPECT_TRUE(w->readingActive()) << "restarted after the card window";
+    EXPECT_EQ(list->count(), 3) << "roster reloaded";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(w->focusWidget(), child<QLineEdit>(&*w, "Edit3"));
+
+    child<QAction>(&*w, "S1")->trigger();
+    ASSERT_EQ(windows.calls.size(), 2u);
+    EXPECT_EQ(windows.calls[1].window, QStringLiteral("console"));
+    EXPECT_FALSE(windows.calls[1].reading);
+    EXPECT_TRUE(windows.calls[1].hourglass);
+    EXPECT_TRUE(w->readingActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    child<QPushButton>(&*w, "SpeedButton8")->click();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("about"));
+
+    // The video item shows and hides the video window and keeps the setting.
+    child<QAction>(&*w, "V1")->trigger();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("video on"));
+    EXPECT_EQ(home.get(QStringLiteral("VideoSet"), QStringLiteral("VideoEnb")), QStringLiteral("Y"));
+    child<QAction>(&*w, "V1")->trigger();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("video off"));
+
+    // A backup window that does not end the program leaves it as it was; one that does closes it
+    // without the exit question.
+    child<QAction>(&*w, "B1")->trigger();
+    EXPECT_EQ(windows.calls.back().window, QStringLiteral("backup"));
+    EXPECT_TRUE(w->isVisible());
+    windows.endAfterBackup = true;
+    const size_t asked = prompter.entries.size();
+    child<QAction>(&*w, "B1")->trigger();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(prompter.entries.size(), asked);
+    EXPECT_FALSE(w->readingActive());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The main window's small widgets: the navigator bar, the status panels and the splash window.
 
-#include "tests/support/QtPrint.h"
 #include "desk/ui/DBNavigator.h"
 #include "desk/ui/StatusPanels.h"
 #include "desk/ui/TfrmShape.h"
+#include "tests/support/QtPrint.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -53,3 +53,49 @@ TEST(TfrmShapeTest, BorderlessFixedSizeAndCentred) {
     // Painted: the top is the dark blue of the picture, not an empty background.
     EXPECT_LT(QColor(picture.pixel(5, 5)).lightness(), 110);
 }
+
+#include "desk/reader/ReadingPause.h"
+
+namespace {
+
+class FakeReading : public ReadingSwitch {
+public:
+    bool readingActive() const override { return on; }
+    void stopReading() override {
+        on = false;
+        log << QStringLiteral("stop");
+    }
+    void startReading() override {
+        on = true;
+        log << QStringLiteral("start");
+    }
+    bool on = false;
+    QStringList log;
+};
+
+TEST(ReadingPause, RestartsOnlyWhatWasRunningWhateverWayTheScopeEnds) {
+    FakeReading r;
+    { ReadingPause p(r); }
+    EXPECT_TRUE(r.log.isEmpty()) << "not running: nothing stopped, nothing started";
+
+    r.on = true;
+    {
+        ReadingPause outer(r);
+        EXPECT_FALSE(r.on);
+        ReadingPause inner(r); // a roster reload inside a board rebuild
+        EXPECT_FALSE(inner.wasActive());
+    }
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.log, (QStringList{QStringLiteral("stop"), QStringLiteral("start")}));
+
+    r.log.clear();
+    try {
+        ReadingPause p(r);
+        throw 1;
+    } catch (int) {
+    }
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.log, (QStringList{QStringLiteral("stop"), QStringLiteral("start")}));
+}
+
+} // namespace

@@ -1,0 +1,5 @@
+#include "desk/ui/SystemSettingsTab.h"
+
+SystemSettingsTab::SystemSettingsTab(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+}
