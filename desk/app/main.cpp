@@ -14,7 +14,7 @@
 #include "common/ui/MessageBoxPrompter.h"
 #include "common/ui/QtFileDialogs.h"
 #include "desk/app/HomeLayout.h"
-#include "desk/ui/DeskWindows.h"
+#include "desk/app/AppWindows.h"
 #include "desk/ui/TfrmMain.h"
 #include "desk/ui/TfrmShape.h"
 
@@ -170,9 +170,8 @@ int main(int argc, char** argv) {
     ConsolePrompter console;
     Prompter& prompter = offscreen ? static_cast<Prompter&>(console) : boxes;
     SystemClock clock;
-    // The windows the desk opens from the main window join here as they are built.
-    NoDeskWindows windows;
     QtFileDialogs fileDialogs;
+    AppWindows windows(AppContext{home, prompter, clock, fileDialogs});
     TfrmMain window(home, prompter, clock, windows, fileDialogs);
     if (window.terminateRequested()) {
         delete splash;
