@@ -1,6 +1,7 @@
 // Capture devices through libv4l2: it converts most camera formats to RGB24 for us; YUYV and MJPEG are
 // converted here when a device will not give RGB24 even so. Streaming with memory-mapped buffers.
 
+#include "platform/capture/FrameConvert.h"
 #include "platform/capture/Source.h"
 
 #include <QDir>
@@ -71,29 +72,6 @@ QStringList captureDevices() {
     for (const QString& p : candidatePaths())
         if (isCaptureDevice(p)) out << p;
     return out;
-}
-
-uint8_t clampByte(int v) {
-    return uint8_t(std::clamp(v, 0, 255));
-}
-
-QImage fromYuyv(const uint8_t* data, size_t size, int width, int height, int stride) {
-    if (width <= 0 || height <= 0 || size_t(stride) * size_t(height) > size) return {};
-    QImage img(width, height, QImage::Format_RGB888);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = data + size_t(y) * size_t(stride);
-        uint8_t* d = img.scanLine(y);
-        for (int x = 0; x + 1 < width; x += 2, s += 4) {
-            const int u = s[1] - 128, v = s[3] - 128;
-            for (int k = 0; k < 2; ++k) {
-                const int c = (s[k * 2] - 16) * 298;
-                *d++ = clampByte((c + 409 * v + 128) >> 8);
-                *d++ = clampByte((c - 100 * u - 208 * v + 128) >> 8);
-                *d++ = clampByte((c + 516 * u + 128) >> 8);
-            }
-        }
-    }
-    return img;
 }
 
 class V4l2Source : public Source {
@@ -209,20 +187,10 @@ private:
     }
 
     QImage convert(const uint8_t* data, size_t used) const {
-        switch (format_) {
-        case V4L2_PIX_FMT_RGB24: {
-            if (size_t(stride_) * size_t(height_) > used) return {};
-            QImage view(data, width_, height_, stride_, QImage::Format_RGB888);
-            return view.copy();
-        }
-        case V4L2_PIX_FMT_YUYV:
-            return fromYuyv(data, used, width_, height_, stride_);
-        default: {
-            QImage img;
-            img.loadFromData(data, int(used), "JPEG");
-            return img.isNull() ? img : img.convertToFormat(QImage::Format_RGB888);
-        }
-        }
+        const FrameFormat f = format_ == V4L2_PIX_FMT_RGB24  ? FrameFormat::Rgb24
+                              : format_ == V4L2_PIX_FMT_YUYV ? FrameFormat::Yuyv
+                                                             : FrameFormat::Jpeg;
+        return convertFrame(f, data, used, width_, height_, stride_);
     }
 
     void run(Sink sink) {

@@ -1,3 +1,4 @@
+#include "platform/capture/FrameConvert.h"
 #include "platform/capture/MVAPI.h"
 
 #include <QCoreApplication>
@@ -199,3 +200,31 @@ TEST_F(CaptureTest, NoCaptureDeviceMeansNoBoard) {
 }
 
 } // namespace
+
+TEST(FrameConvertTest, FramesThatCannotHoldTheirPixelsGiveNoPicture) {
+    using capture::FrameFormat;
+    struct Case {
+        FrameFormat format;
+        int width, height, stride;
+        std::size_t size;
+        bool picture;
+    };
+    const Case cases[] = {
+        {FrameFormat::Yuyv, 4, 2, 8, 16, true},
+        {FrameFormat::Yuyv, 4, 2, 8, 15, false}, // one byte short
+        {FrameFormat::Yuyv, 4, 2, 4, 8, false},  // rows narrower than their pixels
+        {FrameFormat::Rgb24, 4, 2, 12, 24, true},
+        {FrameFormat::Rgb24, 4, 2, 6, 24, false},
+        {FrameFormat::Rgb24, 0, 2, 12, 24, false},
+        {FrameFormat::Jpeg, 4, 2, 0, 24, false}, // not a JPEG
+    };
+    for (const Case& c : cases) {
+        // Exactly the bytes said, on the heap, so a read past them is caught under AddressSanitizer.
+        std::vector<uint8_t> bytes(c.size, 0x80);
+        const QImage img = capture::convertFrame(c.format, bytes.data(), bytes.size(), c.width, c.height, c.stride);
+        EXPECT_EQ(!img.isNull(), c.picture) << int(c.format) << " " << c.width << "x" << c.height << "/" << c.stride;
+        if (c.picture) {
+            EXPECT_EQ(img.size(), QSize(c.width, c.height));
+        }
+    }
+}
