@@ -11,3 +11,13 @@ if(ORAVIK_SANITIZE)
   target_link_options(oravik_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(ORAVIK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "ORAVIK_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Every library is instrumented for coverage and checked by the sanitizers; only the fuzz programs
+  # link libFuzzer's main.
+  target_compile_options(oravik_flags INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+                                                -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(oravik_flags INTERFACE -fsanitize=address,undefined)
+endif()

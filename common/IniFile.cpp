@@ -109,6 +109,33 @@ struct Document {
     }
 };
 
+// One line of a byte file. Valid UTF-8 is taken as UTF-8, except when every character beyond ASCII
+// would be a two-byte one (U+0080 to U+07FF) and the bytes are also whole CP936: a short Chinese text
+// in the code page (such as 值, D6 B5) is valid UTF-8 by accident, and Latin or Hebrew letters in a
+// settings file are far less likely than Chinese.
+QString decodeLine(const QByteArray& body, bool* cp936 = nullptr) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(body);
+    bool useCp936 = utf8.hasError();
+    if (!useCp936) {
+        bool twoByteOnly = false;
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80) continue;
+            if (c.unicode() >= 0x800) {
+                twoByteOnly = false;
+                break;
+            }
+            twoByteOnly = true;
+        }
+        if (twoByteOnly) {
+            const QString gbk = gb::decode(body);
+            useCp936 = gb::encode(gbk) == body;
+        }
+    }
+    if (cp936) *cp936 = useCp936;
+    return useCp936 ? gb::decode(body) : text;
+}
+
 QByteArray encodeText(const QString& text, Encoding e) {
     switch (e) {
     case Encoding::Utf16Le:
@@ -116,10 +143,11 @@ QByteArray encodeText(const QString& text, Encoding e) {
     case Encoding::Utf16Be:
         return QStringEncoder(QStringEncoder::Utf16BE).encode(text);
     case Encoding::Cp936: {
+        // A character the code page lacks would be written as '?' and lost: such a line goes as UTF-8,
+        // which keeps every character on disk (and reads back whole unless it is nothing but
+        // two-byte letters that also spell CP936, such as ÆØÅ).
         const QByteArray bytes = gb::encode(text);
-        // A character the code page lacks would be written as '?' and lost; that line then goes to
-        // UTF-8, which the reader recognises line by line.
-        if (gb::decode(bytes) == text) return bytes;
+        if (decodeLine(bytes) == text) return bytes;
         return text.toUtf8();
     }
     case Encoding::Utf8:
@@ -168,7 +196,7 @@ void splitUtf16(const QByteArray& bytes, Encoding e, Document& doc) {
     }
 }
 
-// Lines of bytes, each decoded as UTF-8 when it is valid UTF-8, else as CP936.
+// Lines of bytes, each decoded on its own (see decodeLine).
 void splitBytes(const QByteArray& all, Document& doc) {
     QByteArray bytes = all;
     if (bytes.startsWith(kBom)) {
@@ -187,15 +215,13 @@ void splitBytes(const QByteArray& all, Document& doc) {
         line.raw = bytes.mid(start, (nl < 0 ? end : nl + 1) - start);
         line.eol = nl < 0 ? QString() : crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
         line.changed = false;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        line.text = utf8.decode(body);
+        bool cp936 = false;
+        line.text = decodeLine(body, &cp936);
         const bool ascii = std::all_of(body.begin(), body.end(), [](char c) { return uchar(c) < 0x80; });
-        if (utf8.hasError()) {
-            line.text = gb::decode(body);
+        if (cp936)
             ++cp936Lines;
-        } else if (!ascii) {
+        else if (!ascii)
             ++utf8Lines;
-        }
         noteEol(doc, line.eol, seen);
         doc.lines.push_back(std::move(line));
         start = end + 1;

@@ -5,6 +5,7 @@
 #include "desk/db/Sql.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -198,6 +199,10 @@ QString Database::dataSourceOf(const QString& udlPath, const QString& homeDir, Q
     }
     if (!found || source.isEmpty())
         return fail(QStringLiteral("data-link file %1 names no Data Source").arg(udlPath));
+    // A control character (a NUL above all) would cut the path short where the file is opened, and
+    // another file than the one named would be used.
+    if (std::any_of(source.begin(), source.end(), [](QChar c) { return c.unicode() < 0x20; }))
+        return fail(QStringLiteral("data-link file %1 names a Data Source with control characters").arg(udlPath));
 
     source.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (QDir::isAbsolutePath(source)) return QDir::cleanPath(source);

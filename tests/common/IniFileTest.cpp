@@ -140,6 +140,19 @@ TEST_F(IniFileTest, Cp936FileIsWrittenBackAsCp936) {
     EXPECT_EQ(bytes(), QStringLiteral("[SysSet]\nCoApellation=华东\nCallName=是\n").toUtf8());
 }
 
+TEST_F(IniFileTest, ShortCp936TextsThatLookLikeUtf8ReadBackWhole) {
+    // 值 in the code page is D6 B5, which is also valid UTF-8 (a Hebrew point).
+    for (const char* value : {"值", "值=Y", "中", "é", "ÆØÅ中"}) {
+        put(gb::encode(QStringLiteral("[SysSet]\r\nCompanyName=中文\r\n")));
+        IniFile ini(path);
+        const QString v = QString::fromUtf8(value);
+        ASSERT_TRUE(ini.writeString(QStringLiteral("SysSet"), QStringLiteral("Key"), v));
+        EXPECT_EQ(IniFile(path).readString(QStringLiteral("SysSet"), QStringLiteral("Key"), {}), v) << value;
+        EXPECT_EQ(IniFile(path).readString(QStringLiteral("SysSet"), QStringLiteral("CompanyName"), {}),
+                  QStringLiteral("中文"));
+    }
+}
+
 TEST_F(IniFileTest, Cp936FileTakesUtf8RatherThanLoseACharacter) {
     put(gb::encode(QStringLiteral("[SysSet]\r\nCoApellation=华东\r\n")));
     IniFile ini(path);

@@ -126,6 +126,8 @@ TEST_F(DataLinkTest, ReadsTheDataSourceInEitherEncodingAndResolvesIt) {
          abs},
         {"Chinese folder name", utf16le(dataLink(QStringLiteral("Data Source=数据\\考勤.mdb"))),
          path(QStringLiteral("数据/考勤.mdb"))},
+        // A NUL would cut the path short where the file is opened: mdb/Oravik.mdb instead of this.
+        {"NUL inside the path", QByteArray("Data Source=mdb/Oravik.mdb") + char(0) + ".old\r\n", QString()},
     };
     for (const Case& c : cases) {
         writeFile(path(QStringLiteral("Oravikmdb.udl")), c.bytes);
