@@ -5,10 +5,30 @@
 
 #include "ui_MailSettingsTab.h"
 
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+
+struct MailSettings;
 
 class MailSettingsTab : public QWidget, public Ui::MailSettingsTab {
     Q_OBJECT
 public:
     explicit MailSettingsTab(QWidget* parent = nullptr);
+
+    // The account as the fields show it (Edit4 to Edit9, the port and the security).
+    MailSettings mailSettings() const;
+    void showMailSettings(const MailSettings& s);
+
+    // The department column of the receivers grid offers these names (asked for at every edit, so a
+    // roster reload shows at once); other names, "全体部门" among them, may be typed.
+    void setDepartmentPickList(std::function<QStringList()> names);
+
+    // A memo line, shown at once (the run does not wait for the next paint).
+    static void addMemoLine(QPlainTextEdit* memo, const QString& text);
+
+    // The gauge of a mail transfer.
+    void showGauge();
+    void gaugeProgress(qint64 position, qint64 maximum);
+    void hideGauge();
 };

@@ -253,6 +253,7 @@ void TfrmMain::FormCreate() {
         return;
     }
     setupViews();
+    setupReports();
 
     // The send logs show today.
     setTodayRange(mailLogPage()->DateTimePicker5, mailLogPage()->DateTimePicker6,

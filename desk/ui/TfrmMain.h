@@ -11,6 +11,7 @@
 //   TfrmMainReading.cpp  start and stop reading, the poll and the swipe prompt
 //   TfrmMainSignIn.cpp   the sign-in and the board's live lines
 //   TfrmMainViews.cpp    the record views' ranges and refreshes, the windows opened from here
+//   TfrmMainReports.cpp  the reports: send buttons, mail settings, scheduler, send-log panes
 
 #include "common/AppHome.h"
 #include "desk/ui/DBNavigator.h"
@@ -67,7 +68,7 @@ public:
     const QString& readerKind() const { return ReaderKind; }
     const QString& companyName() const { return CompanyName; }
     const QString& sendWeeks() const { return SendWeeks; }
-    bool sendBusy() const { return SendBusy; }
+    bool sendBusy() const;
     bool closeWithoutAsking() const { return closeWithoutAsking_; }
     StatusPanels& statusPanels();
     Database& connection();
@@ -192,6 +193,26 @@ private:
     void navigate(Dataset& ds, DBNavigator::Button button);
     void followCursor(QTableView* grid, Dataset& ds);
     // ---- end of sign-in and record views ----------------------------------------------------------
+
+    // ---- reports (TfrmMainReports.cpp) ----------------------------------------------------------------
+public slots:
+    void BitBtn1Click(QObject* Sender);  // BitBtn1 / BitBtn7: the report for every receiver
+    void BitBtn4Click(QObject* Sender);  // BitBtn4 / BitBtn6: the report for the current receiver
+    void BitBtn10Click();                // stop a run
+    void BitBtn8Click(QObject* Sender);  // save the mail settings
+    void BitBtn9Click();                 // the mail settings' defaults
+    void CheckBox1Click();
+    void CheckBox4Click();
+    void CheckBox2Click();
+    void RB2Click();
+    void AbSdLateClick(QObject* Sender);
+    void Timer2Timer();
+    void Timer3Timer();
+
+private:
+    struct ReportsState;
+    void setupReports();
+    // ---- end of reports ------------------------------------------------------------------------------
 
 protected:
     void showEvent(QShowEvent* event) override;

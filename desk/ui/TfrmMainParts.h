@@ -17,6 +17,7 @@
 #include "desk/sound/NameCaller.h"
 #include "desk/ui/DeskWindows.h"
 #include "desk/ui/StatusPanels.h"
+#include "desk/ui/TfrmMainReportsState.h"
 #include "desk/views/RecordViews.h"
 
 #include <QStringList>
@@ -61,6 +62,9 @@ struct TfrmMain::Parts {
     std::unique_ptr<views::RecordViews> views;
     // Sends the acknowledgement frame to an RS485 reader after a sign-in from the reader poll.
     std::function<void()> onSignInAck;
+
+    // The report run, its deliveries and the scheduler; they go before the datasets they write to.
+    std::unique_ptr<ReportsState> reports;
 
     // Last: the session goes first, while the window it reports to is still whole.
     std::unique_ptr<ReadingState> reading;

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class Dataset;
 class Prompter;
@@ -68,6 +69,11 @@ public:
     // Adds the running number No to the history, exception and log datasets (1 for a row being
     // inserted) and the delete question to all six.
     RecordViews(Datasets ds, Prompter& prompter, LogPane mailPane = {}, LogPane smsPane = {});
+    // The panes, when the window gives them after the views were made.
+    void setLogPanes(LogPane mailPane, LogPane smsPane) {
+        mailPane_ = std::move(mailPane);
+        smsPane_ = std::move(smsPane);
+    }
 
     // SpeedButton2Click: the swipe-history query.
     QString refreshHistory(const Range& r);

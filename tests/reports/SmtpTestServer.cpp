@@ -12,6 +12,7 @@ SmtpTestServer::SmtpTestServer(const QString& outDir, const Options& o) : out_(o
     if (!o.certFile.isEmpty())
         args << QStringLiteral("--cert") << o.certFile << QStringLiteral("--key") << o.keyFile;
     proc_.setProcessChannelMode(QProcess::SeparateChannels);
+    if (o.delayMs > 0) args << QStringLiteral("--delay") << QString::number(o.delayMs);
     proc_.start(QStringLiteral("/usr/bin/python3"), args);
     if (!proc_.waitForStarted(5000)) {
         error_ = proc_.errorString();

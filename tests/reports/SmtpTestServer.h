@@ -17,6 +17,7 @@ public:
         QString password = QStringLiteral("s3cret-Pass");
         QString certFile;
         QString keyFile;
+        int delayMs = 0; // every reply held back this long (smtp mode)
     };
 
     SmtpTestServer(const QString& outDir, const Options& options);

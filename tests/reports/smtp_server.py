@@ -10,6 +10,8 @@ Modes:
   garbage     answers everything with a line that is no SMTP reply
   drop-data   a scripted session that closes the connection in the middle of DATA
   stall-data  a scripted session that takes the message and never answers its end
+
+--delay MS holds every reply of the smtp mode back by MS milliseconds (a slow server).
 """
 
 import argparse
@@ -148,8 +150,16 @@ async def main(args):
         recorder = Recorder(args.out)
         ctx = tls_context(args) if args.tls != "none" else None
 
+        smtp_class = SMTP
+        if args.delay > 0:
+            class SlowSMTP(SMTP):
+                async def push(self, status):
+                    await asyncio.sleep(args.delay / 1000.0)
+                    await super().push(status)
+            smtp_class = SlowSMTP
+
         def factory():
-            return SMTP(recorder,
+            return smtp_class(recorder,
                         hostname="localhost",
                         tls_context=ctx if args.tls == "starttls" else None,
                         require_starttls=args.tls == "starttls",
@@ -186,5 +196,6 @@ if __name__ == "__main__":
     p.add_argument("--password", default="secret")
     p.add_argument("--tls", default="none", choices=["none", "starttls", "ssl"])
     p.add_argument("--cert")
+    p.add_argument("--delay", type=int, default=0)
     p.add_argument("--key")
     asyncio.run(main(p.parse_args()))
