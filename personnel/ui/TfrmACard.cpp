@@ -291,11 +291,15 @@ void TfrmACard::done(int result) {
     QDialog::done(result);
 }
 
-// Enter belongs to the entry boxes and the overlays, and Esc to the overlays: neither closes the window.
+// Enter belongs to the entry boxes, the overlays and the focused button, and Esc to the overlays: neither
+// closes the window.
 void TfrmACard::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+        event->accept();
+        return;
     case Qt::Key_Escape:
         event->accept();
         return;
