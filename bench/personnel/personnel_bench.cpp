@@ -10,6 +10,7 @@
 #include "personnel/core/DepartmentEditor.h"
 #include "personnel/core/DeptTree.h"
 #include "personnel/core/EmployeeRegister.h"
+#include "bench/personnel/BenchRegister.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,10 +23,7 @@
 
 namespace {
 
-constexpr int kEmployees = 10000;
-constexpr int kTop = 10;        // top-level departments
-constexpr int kChildren = 19;   // second-level departments under each: 10 + 190 = 200
-constexpr int kMovedStaff = 2000;
+using namespace benchreg;
 
 double medianMs(int runs, const std::function<void()>& setup, const std::function<void()>& work) {
     std::vector<double> t;
@@ -38,41 +36,6 @@ double medianMs(int runs, const std::function<void()>& setup, const std::functio
     }
     std::sort(t.begin(), t.end());
     return t[t.size() / 2];
-}
-
-QString deptCode(int top, int child) {
-    QString c = QStringLiteral("10%1").arg(top + 1, 2, 10, QLatin1Char('0'));
-    if (child > 0) c += QStringLiteral("%1").arg(child, 2, 10, QLatin1Char('0'));
-    return c;
-}
-
-bool seed(Database& db) {
-    QSqlDatabase c = db.connection();
-    c.transaction();
-    QSqlQuery d(c);
-    d.prepare(QStringLiteral("insert into MH_AttendDept (Dept_Code,Dept_Name) values (?,?)"));
-    for (int t = 0; t < kTop; ++t)
-        for (int ch = 0; ch <= kChildren; ++ch) {
-            d.addBindValue(deptCode(t, ch));
-            d.addBindValue(QStringLiteral("部门%1-%2").arg(t + 1).arg(ch));
-            if (!d.exec()) return false;
-        }
-    QSqlQuery e(c);
-    e.prepare(QStringLiteral("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name,"
-                             "Stop_Flag,sex,Extend_Date,Receive_Deposit) values (?,?,?,?,?,'NN','男',"
-                             "'2024-01-02 08:00:00',20)"));
-    for (int i = 0; i < kEmployees; ++i) {
-        // The first 2,000 sit in department 1001 and its children, the rest spread over the others.
-        const int top = i < kMovedStaff ? 0 : 1 + (i % (kTop - 1));
-        const int child = i % (kChildren + 1);
-        e.addBindValue(QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')));
-        e.addBindValue(QStringLiteral("员工%1").arg(i + 1));
-        e.addBindValue(QStringLiteral("%1").arg(3000000000LL + i * 7, 10, 10, QLatin1Char('0')));
-        e.addBindValue(deptCode(top, child));
-        e.addBindValue(QStringLiteral("部门%1-%2").arg(top + 1).arg(child));
-        if (!e.exec()) return false;
-    }
-    return c.commit();
 }
 
 } // namespace

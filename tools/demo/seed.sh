@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints SQL that fills a demo database: four departments, thirty employees, a few receivers and
+# Prints SQL that fills a demo database: four departments with workshops and offices below two of them,
+# two attendance groups, thirty employees, a few receivers and
 # business trips, and the day's swipes (on time, late, early, and some not yet in). For today only the
 # swipes up to now are written, so none lies in the future; a past day given as DAY gets all of them.
 # usage: seed.sh [DAY [HH:MM:SS]]
@@ -10,15 +11,23 @@ if [ "$day" = "$(date +%F)" ]; then now=${2:-$(date +%T)}; else now=${2:-23:59:5
 names=(王小东 李明 张伟 刘洋 陈静 杨帆 赵磊 黄丽 周杰 吴敏 徐强 孙悦 马超 朱琳 胡军
        郭芳 何涛 高翔 林雪 罗刚 郑爽 梁平 谢娜 宋佳 唐宁 韩冰 冯涛 曹阳 彭丽 欧阳小东)
 depts=("1001|行政部" "1002|财务部" "1003|生产部" "1004|销售部")
+# The second level: production's staff work in its two workshops, sales has an office of its own.
+subdepts=("100301|一车间" "100302|二车间" "100401|华东办事处")
 
 echo "begin;"
 echo "insert into MH_AttendDept (Dept_Code,Dept_Name,Fact_Number) values ('10','Hemlo软件有限责任公司',0);"
 for d in "${depts[@]}"; do
   echo "insert into MH_AttendDept (Dept_Code,Dept_Name,Fact_Number) values ('${d%%|*}','${d#*|}',0);"
 done
+for d in "${subdepts[@]}"; do
+  echo "insert into MH_AttendDept (Dept_Code,Dept_Name,Fact_Number) values ('${d%%|*}','${d#*|}',0);"
+done
+echo "insert into MH_AttendTeamSet (Attend_Team_Code,Attend_Team_Name) values ('01','常白班');"
+echo "insert into MH_AttendTeamSet (Attend_Team_Code,Attend_Team_Name) values ('02','两班倒');"
 for i in "${!names[@]}"; do
   n=$((i + 1))
   d=${depts[$((i % 4))]}
+  if [ $((i % 4)) -eq 2 ]; then d=${subdepts[$(((i / 4) % 2))]}; fi
   printf "insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name,Stop_Flag,sex) values ('%04d','%s','%010d','%s','%s','N','%s');\n" \
     "$n" "${names[$i]}" "$((12344 + n))" "${d%%|*}" "${d#*|}" "$([ $((n % 3)) -eq 0 ] && echo 女 || echo 男)"
 done
