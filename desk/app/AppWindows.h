@@ -28,7 +28,8 @@ void openAbout(const AppContext& ctx, QWidget* parent);
 // The video window lives while it is shown.
 class VideoHolder {
 public:
-    virtual ~VideoHolder() = default;
+    virtual ~VideoHolder() = default; // closes the window for good
+    virtual void show() = 0;          // shows it again (and to the front)
 };
 std::unique_ptr<VideoHolder> showVideo(const AppContext& ctx, QWidget* parent);
 } // namespace app_windows
@@ -47,7 +48,9 @@ public:
     void showVideo(QWidget* parent, bool shown) override {
         if (!shown)
             video_.reset();
-        else if (!video_)
+        else if (video_)
+            video_->show();
+        else
             video_ = app_windows::showVideo(ctx_, parent);
     }
 

@@ -68,6 +68,12 @@ if [ -n "$readersim" ]; then
   fi
 fi
 
+# The video window opens with the desk, on a simulated capture board (a moving test picture with the
+# time on it) unless ORAVIK_CAPTURE names another.
+set_key VideoSet VideoEnb Y
+set_key VideoSet Board sim
+echo "demo: video window on the ${ORAVIK_CAPTURE:-simulated} capture board"
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
   "$oravik" --home "$home"
 else
