@@ -24,6 +24,7 @@ void openCardWindow(const AppContext& ctx, QWidget* parent, Database& shared);
 void openConsole(const AppContext& ctx, QWidget* parent, Database& shared);
 bool openBackup(const AppContext& ctx, QWidget* parent, Database& shared);
 void openAbout(const AppContext& ctx, QWidget* parent);
+std::optional<QString> dailyBackup(const AppContext& ctx, Database& shared);
 
 // The video window lives while it is shown.
 class VideoHolder {
@@ -45,6 +46,7 @@ public:
         return app_windows::openBackup(ctx_, parent, shared);
     }
     void openAbout(QWidget* parent) override { app_windows::openAbout(ctx_, parent); }
+    std::optional<QString> dailyBackup(Database& shared) override { return app_windows::dailyBackup(ctx_, shared); }
     void showVideo(QWidget* parent, bool shown) override {
         if (!shown)
             video_.reset();

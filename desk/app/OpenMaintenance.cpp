@@ -1,4 +1,5 @@
 #include "desk/app/AppWindows.h"
+#include "maintenance/AutoBackup.h"
 #include "maintenance/TfrmADataBackup.h"
 #include "maintenance/TfrmAbout.h"
 
@@ -14,6 +15,13 @@ bool openBackup(const AppContext& ctx, QWidget* parent, Database& shared) {
 void openAbout(const AppContext& ctx, QWidget* parent) {
     TfrmAbout dialog(ctx.home, parent);
     dialog.exec();
+}
+
+std::optional<QString> dailyBackup(const AppContext& ctx, Database& shared) {
+    maintenance::AutoBackup backup(ctx.home, shared, ctx.clock);
+    const maintenance::AutoBackupResult r = backup.runIfDue();
+    if (!r.ran) return std::nullopt;
+    return r.statusText;
 }
 
 } // namespace app_windows
