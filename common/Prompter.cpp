@@ -1,12 +1,12 @@
 #include "common/Prompter.h"
 
 void ScriptedPrompter::message(const QString& text, const QString& title, Icon icon) {
-    entries.push_back(Entry{text, title, false, icon, Buttons::Ok});
+    entries.push_back(Entry{text, title, false, icon, Buttons::Ok, std::nullopt});
 }
 
 Prompter::Answer ScriptedPrompter::ask(const QString& text, const QString& title, Buttons buttons,
-                                       Icon icon) {
-    entries.push_back(Entry{text, title, true, icon, buttons});
+                                       Icon icon, std::optional<Answer> defaultAnswer) {
+    entries.push_back(Entry{text, title, true, icon, buttons, defaultAnswer});
     if (answers.empty()) {
         // As if the box were closed: the negative answer of its buttons.
         switch (buttons) {

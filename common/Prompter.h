@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 #include <vector>
 
 class Prompter {
@@ -15,9 +16,10 @@ public:
     virtual ~Prompter() = default;
     // A message with an OK button.
     virtual void message(const QString& text, const QString& title, Icon icon = Icon::Information) = 0;
-    // A question; the answer the user gave (Cancel or No when the box was closed).
-    virtual Answer ask(const QString& text, const QString& title, Buttons buttons,
-                       Icon icon = Icon::Question) = 0;
+    // A question; the answer the user gave (Cancel or No when the box was closed). defaultAnswer: the
+    // button that Enter presses, when it is not the first one.
+    virtual Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon = Icon::Question,
+                       std::optional<Answer> defaultAnswer = std::nullopt) = 0;
 
     // Shorthands for the common forms.
     void info(const QString& text) { message(text, QStringLiteral("提示"), Icon::Information); }
@@ -36,10 +38,11 @@ public:
         bool question = false;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
+        std::optional<Answer> defaultAnswer;
     };
     void message(const QString& text, const QString& title, Icon icon = Icon::Information) override;
-    Answer ask(const QString& text, const QString& title, Buttons buttons,
-               Icon icon = Icon::Question) override;
+    Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon = Icon::Question,
+               std::optional<Answer> defaultAnswer = std::nullopt) override;
 
     void queue(Answer a) { answers.push_back(a); }
     QStringList texts() const;

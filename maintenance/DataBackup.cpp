@@ -220,7 +220,8 @@ QString DataBackup::restoreDialogFolder() const {
 RestoreResult DataBackup::restore(const QString& chosenText) {
     const QString warn = t(text::WarningTitle);
     for (const char* q : {text::RestoreAsk1, text::RestoreAsk2})
-        if (prompter_.ask(t(q), warn, Prompter::Buttons::OkCancel, Prompter::Icon::Question) != Prompter::Answer::Ok)
+        if (prompter_.ask(t(q), warn, Prompter::Buttons::OkCancel, Prompter::Icon::Question,
+                          Prompter::Answer::Cancel) != Prompter::Answer::Ok)
             return {};
 
     status(t(text::Restoring));

@@ -30,7 +30,7 @@ public:
     void message(const QString& text, const QString&, Icon) override {
         std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
     }
-    Answer ask(const QString&, const QString&, Buttons, Icon) override { return Answer::No; }
+    Answer ask(const QString&, const QString&, Buttons, Icon, std::optional<Answer>) override { return Answer::No; }
 };
 
 long rssKb() {

@@ -28,7 +28,7 @@ void MessageBoxPrompter::message(const QString& text, const QString& title, Icon
 }
 
 Prompter::Answer MessageBoxPrompter::ask(const QString& text, const QString& title, Buttons buttons,
-                                         Icon icon) {
+                                         Icon icon, std::optional<Answer> defaultAnswer) {
     QMessageBox::StandardButtons set = QMessageBox::Ok;
     QMessageBox::StandardButton closed = QMessageBox::Ok;
     switch (buttons) {
@@ -45,8 +45,18 @@ Prompter::Answer MessageBoxPrompter::ask(const QString& text, const QString& tit
     }
     QMessageBox box(boxIcon(icon), title, text, set, parent_);
     box.setEscapeButton(closed);
-    // The first button is the default, as the platform's boxes have it.
-    box.setDefaultButton(buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    // The first button is the default, as the platform's boxes have it, unless the caller names another.
+    QMessageBox::StandardButton preferred = buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok;
+    if (defaultAnswer) {
+        switch (*defaultAnswer) {
+        case Answer::Ok: preferred = QMessageBox::Ok; break;
+        case Answer::Cancel: preferred = QMessageBox::Cancel; break;
+        case Answer::Yes: preferred = QMessageBox::Yes; break;
+        case Answer::No: preferred = QMessageBox::No; break;
+        }
+        if (!(set & preferred)) preferred = buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok;
+    }
+    box.setDefaultButton(preferred);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return Answer::Ok;

@@ -10,8 +10,8 @@ public:
     explicit MessageBoxPrompter(QWidget* parent = nullptr) : parent_(parent) {}
 
     void message(const QString& text, const QString& title, Icon icon = Icon::Information) override;
-    Answer ask(const QString& text, const QString& title, Buttons buttons,
-               Icon icon = Icon::Question) override;
+    Answer ask(const QString& text, const QString& title, Buttons buttons, Icon icon = Icon::Question,
+               std::optional<Answer> defaultAnswer = std::nullopt) override;
 
 private:
     QWidget* parent_;

@@ -24,11 +24,13 @@ void openCardWindow(const AppContext& ctx, QWidget* parent, Database& shared);
 void openConsole(const AppContext& ctx, QWidget* parent, Database& shared);
 bool openBackup(const AppContext& ctx, QWidget* parent, Database& shared);
 void openAbout(const AppContext& ctx, QWidget* parent);
+std::optional<QString> dailyBackup(const AppContext& ctx, Database& shared);
 
 // The video window lives while it is shown.
 class VideoHolder {
 public:
-    virtual ~VideoHolder() = default;
+    virtual ~VideoHolder() = default; // closes the window for good
+    virtual void show() = 0;          // shows it again (and to the front)
 };
 std::unique_ptr<VideoHolder> showVideo(const AppContext& ctx, QWidget* parent);
 } // namespace app_windows
@@ -44,10 +46,13 @@ public:
         return app_windows::openBackup(ctx_, parent, shared);
     }
     void openAbout(QWidget* parent) override { app_windows::openAbout(ctx_, parent); }
+    std::optional<QString> dailyBackup(Database& shared) override { return app_windows::dailyBackup(ctx_, shared); }
     void showVideo(QWidget* parent, bool shown) override {
         if (!shown)
             video_.reset();
-        else if (!video_)
+        else if (video_)
+            video_->show();
+        else
             video_ = app_windows::showVideo(ctx_, parent);
     }
 

@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -69,7 +71,7 @@ public:
     void message(const QString& text, const QString& title, Icon) override {
         std::fprintf(stderr, "oravik: %s: %s\n", qPrintable(title), qPrintable(text));
     }
-    Answer ask(const QString& text, const QString& title, Buttons buttons, Icon) override {
+    Answer ask(const QString& text, const QString& title, Buttons buttons, Icon, std::optional<Answer>) override {
         const Answer a = buttons == Buttons::YesNo      ? Answer::No
                          : buttons == Buttons::OkCancel ? Answer::Cancel
                                                         : Answer::Ok;
@@ -104,8 +106,19 @@ bool helpAsked(int argc, char** argv) {
     return false;
 }
 
+// The main window with the desk's other open windows (the video window) drawn over it where they stand,
+// as the operator sees the screen.
 void saveScreenshot(QWidget& window, const QString& file) {
-    if (window.grab().save(file))
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == &window || !other->isVisible() || other->windowType() == Qt::Popup ||
+            other->windowType() == Qt::ToolTip)
+            continue;
+        painter.drawPixmap(other->geometry().topLeft() - window.geometry().topLeft(), other->grab());
+    }
+    painter.end();
+    if (picture.save(file))
         std::printf("screenshot: %s\n", qPrintable(file));
     else
         std::fprintf(stderr, "oravik: cannot save the screenshot %s\n", qPrintable(file));

@@ -71,6 +71,7 @@ const std::vector<const Key*>& fileKeys() {
         &VideoSet::Luminance,
         &VideoSet::TimerNum,
         &VideoSet::VideoEnb,
+        &VideoSet::Board,
         &About_Info::Apellation,
         &About_Info::Telephone,
         &About_Info::WebSite,

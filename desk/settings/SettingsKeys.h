@@ -92,6 +92,9 @@ inline constexpr Key PicQuality{section::VideoSet, "PicQuality", "30"};
 inline constexpr Key Luminance{section::VideoSet, "Luminance", "0"};
 inline constexpr Key TimerNum{section::VideoSet, "TimerNum", "3"};
 inline constexpr Key VideoEnb{section::VideoSet, "VideoEnb", "N", Compare::Exact};
+// Which capture boards the video window offers: "v4l2" (the computer's video devices), "sim" (a
+// simulated board, for trials without a board) or "none". ORAVIK_CAPTURE overrides it.
+inline constexpr Key Board{section::VideoSet, "Board", "v4l2"};
 } // namespace VideoSet
 
 namespace About_Info {

@@ -4,6 +4,9 @@
 // window, gives the main window an implementation; the main window keeps the steps around each opening
 // (reading paused, the hourglass, the roster reload, the focus).
 
+#include <QString>
+#include <optional>
+
 class Database;
 class QWidget;
 
@@ -20,6 +23,9 @@ public:
     virtual void openAbout(QWidget* parent) = 0;
     // Shows the video window (created and started when there is none), or closes it.
     virtual void showVideo(QWidget* parent, bool shown) = 0;
+    // The daily copy of the database, made when one is due (switched on, none made today yet); the
+    // outcome for the status bar, or nothing when no copy was due.
+    virtual std::optional<QString> dailyBackup(Database&) { return std::nullopt; }
 };
 
 // Until those windows exist in the desk: opens nothing.

@@ -371,6 +371,8 @@ QImage latestPicture(int32_t handle) {
     const auto board = boardOf(handle);
     if (!board) return {};
     std::lock_guard lock(board->mutex);
+    // A board that went away has no newest picture: its last one would show a frozen scene as live.
+    if (board->lost) return {};
     return scaled(board->latest, board->width, board->height);
 }
 

@@ -95,7 +95,7 @@ QString backend();
 // A readable text of the last failure, for logs.
 QString lastErrorText();
 // The newest picture of an open board, scaled to the picture size set by parameters 30/31; null when
-// none. The window paints this itself: a Qt window has no drawing handle to give a board.
+// none, or when the board went away. The window paints this itself: a Qt window has no drawing handle to give a board.
 QImage latestPicture(int32_t handle);
 // Simulated boards only: the board of that index behaves as if unplugged (true) or back (false).
 void simUnplug(int index, bool unplugged);

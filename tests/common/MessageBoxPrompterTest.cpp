@@ -13,6 +13,7 @@ struct Seen {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
 // Answers the next box that opens by pressing `press` (or Escape when it is NoButton).
@@ -23,7 +24,8 @@ void answerNextBox(Seen& seen, QMessageBox::StandardButton press) {
             answerNextBox(seen, press); // not up yet
             return;
         }
-        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton};
         if (press == QMessageBox::NoButton)
             box->reject();
         else
@@ -47,6 +49,7 @@ TEST(MessageBoxPrompter, ShowsTitleButtonsIconAndReturnsTheAnswer) {
     EXPECT_EQ(seen.text, QStringLiteral("您确定真的要退出本系统吗？"));
     EXPECT_EQ(seen.icon, QMessageBox::Question);
     EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(seen.defaultButton, QMessageBox::Yes);
 
     answerNextBox(seen, QMessageBox::NoButton); // closed
     EXPECT_EQ(p.ask(QStringLiteral("删除？"), QStringLiteral("警告"), Prompter::Buttons::OkCancel,
@@ -54,6 +57,14 @@ TEST(MessageBoxPrompter, ShowsTitleButtonsIconAndReturnsTheAnswer) {
               Prompter::Answer::Cancel);
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(seen.defaultButton, QMessageBox::Ok);
+
+    // A risky question makes Cancel the button Enter presses.
+    answerNextBox(seen, QMessageBox::Ok);
+    EXPECT_EQ(p.ask(QStringLiteral("还原？"), QStringLiteral("警告"), Prompter::Buttons::OkCancel,
+                    Prompter::Icon::Question, Prompter::Answer::Cancel),
+              Prompter::Answer::Ok);
+    EXPECT_EQ(seen.defaultButton, QMessageBox::Cancel);
 
     answerNextBox(seen, QMessageBox::Ok);
     p.message(QStringLiteral("保存成功！"), QStringLiteral("提示"));

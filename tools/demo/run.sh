@@ -116,6 +116,12 @@ set_key EMailSet SendWeeks 1234567
 faketime_lib=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -n "$reports" ] && echo "demo: the on-duty report goes out at ${report_at%:00}: $reports"
 
+# The video window opens with the desk, on a simulated capture board (a moving test picture with the
+# time on it) unless ORAVIK_CAPTURE names another.
+set_key VideoSet VideoEnb Y
+set_key VideoSet Board sim
+echo "demo: video window on the ${ORAVIK_CAPTURE:-simulated} capture board"
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFORM:-}" != offscreen ]; then
   "$oravik" --home "$home"
 else

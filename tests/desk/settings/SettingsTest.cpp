@@ -80,6 +80,7 @@ TEST_F(SettingsTest, NewFileHoldsEveryDefault) {
         {"VideoSet", "PicQuality", "30"},
         {"VideoSet", "TimerNum", "3"},
         {"VideoSet", "VideoEnb", "N"},
+        {"VideoSet", "Board", "v4l2"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ini.readString(c.section, c.key, QStringLiteral("<missing>")), QString::fromUtf8(c.value))

@@ -168,11 +168,13 @@ TEST_F(CaptureTest, BoardThatVanishesWhileRunningGivesNoPicture) {
     MV_ImageInfo info;
     const int32_t first = MV_CaptureSingle(handle, 0, 0, 0, &info);
     EXPECT_NE(first, 0);
+    EXPECT_FALSE(capture::latestPicture(handle).isNull());
     capture::simUnplug(0, true);
     ASSERT_TRUE(waitUntil([&] {
         MV_ImageInfo i;
         return MV_CaptureSingle(handle, 0, 0, 0, &i) == 0 && MV_GetLastError(1) == mv::ErrLost;
     }));
+    EXPECT_TRUE(capture::latestPicture(handle).isNull()); // no frozen last picture shown as live
     EXPECT_EQ(MV_SetDeviceParameter(handle, mv::ParamLuminance, 3), 0);
     EXPECT_EQ(MV_OperateDevice(handle, mv::OperateStart), 0); // still unplugged
     EXPECT_EQ(MV_CloseDevice(handle), 1);
