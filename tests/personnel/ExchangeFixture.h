@@ -8,6 +8,7 @@
 #include "desk/db/Database.h"
 #include "personnel/core/DeptTree.h"
 #include "personnel/core/EmployeeRegister.h"
+#include "tests/support/DbTestSupport.h"
 #include "tests/support/Seed.h"
 
 #include <QDir>
