@@ -5,6 +5,7 @@
 
 #include "personnel/exchange/DataImport.h"
 #include "personnel/exchange/ExchangeHeader.h"
+#include "personnel/exchange/ExportDialogs.h"
 #include "personnel/exchange/TDataDownLoad.h"
 
 #include <QDateTime>
@@ -21,14 +22,7 @@ class Prompter;
 
 namespace personnel {
 
-// Dialogs: exports of the register and the tree (default extension "qdb"), the grid download
-// (default "txt"), the imports (default "qdb"). All open in DownData beside the program.
-const QString& exchangeSaveFilter(); // "NVDataFile(*.QDB)|*.qdb|TxtFile(*.TXT)|*.txt|ExcelFile(*.XLS)|..."
-const QString& gridSaveFilter();     // "TxtFile(*.TXT)|*.txt|ExcelFile(*.XLS)|*.xls|XMLFile(*.XML)|*.xml"
-const QString& importOpenFilter();   // "NVDataFile(*.QDB)|*.qdb|TxtFile(*.TXT)|*.txt"
-// The same filters in the form QFileDialog takes ("a (*.x);;b (*.y)"), with the XLSX choice added to the
-// save filters.
-QString dialogFilter(const QString& filter, bool withXlsx);
+// The dialogs' filters: personnel/exchange/ExportDialogs.h.
 
 struct ExportHooks {
     std::function<void(int done, int total)> progress;
