@@ -168,8 +168,21 @@ public:
     QAction* E3 = nullptr;
     QAction* E4 = nullptr;
     QAction* N2 = nullptr;
+    // The export commands of the same menus (TfrmMainExports.cpp).
+    QAction* N3 = nullptr; // swipe history
+    QAction* D5 = nullptr; // exceptions
+    QAction* D3 = nullptr; // business trips
+    QAction* D1 = nullptr; // e-mail log
+    QAction* D2 = nullptr; // SMS log
+    QAction* D4 = nullptr; // receivers
 
 public slots:
+    void N3Click();
+    void D5Click();
+    void D3Click();
+    void D1Click();
+    void D2Click();
+    void D4Click();
     void DateTimePicker2Change();
     void DateTimePicker4Change();
     void DateTimePicker6Change();
@@ -192,6 +205,9 @@ private:
     void showBoardChange(const DayBoard::Change& change);
     void navigate(Dataset& ds, DBNavigator::Button button);
     void followCursor(QTableView* grid, Dataset& ds);
+    void setupExports();
+    // Writes the rows the grid shows to a file the operator chooses (TXT, XLS, XLSX or XML by its ending).
+    void ExportGrid(const QString& title, QTableView* grid);
     // ---- end of sign-in and record views ----------------------------------------------------------
 
     // ---- reports (TfrmMainReports.cpp) ----------------------------------------------------------------

@@ -210,6 +210,7 @@ void TfrmMain::setupRecordViews() {
     std::tie(TripPopup, E3) = popup(DBGrid4, "TripPopup", "E3", clear);
     std::tie(ReceiverPopup, E4) = popup(mailTab()->DBGrid5, "ReceiverPopup", "E4", clear);
     std::tie(SmsLogPopup, N2) = popup(smsLogPage()->DBGrid6, "SmsLogPopup", "N2", QStringLiteral("清空数据"));
+    setupExports();
     connect(E1, &QAction::triggered, this, &TfrmMain::E1Click);
     connect(E2, &QAction::triggered, this, &TfrmMain::E2Click);
     connect(E3, &QAction::triggered, this, &TfrmMain::E3Click);
