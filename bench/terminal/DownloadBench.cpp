@@ -2,7 +2,7 @@
 // with its line paced at 9600 baud, compared with reading the same pages through the library alone
 // (the protocol's own pacing). The sign-in part is also timed by itself, from pages already in memory.
 //
-//   download_bench [--records N] [--employees N]
+//   download_bench [--records N] [--employees N] [--sign-in-only]
 
 #include "tools/nv820-sim/Nv820Simulator.h"
 
@@ -75,6 +75,9 @@ struct Home {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int count = 3000, employees = 100;
+    bool signInOnlyRun = false;
+    for (int i = 1; i < argc; ++i)
+        signInOnlyRun = signInOnlyRun || !std::strcmp(argv[i], "--sign-in-only");
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--records")) count = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--employees")) employees = std::atoi(argv[++i]);
@@ -98,35 +101,40 @@ int main(int argc, char** argv) {
     }
     FixedClock clock(QDateTime(first.addDays(60), QTime(9, 0)));
 
-    nv820::Options options;
-    options.pace9600 = true;
-    nv820::Nv820Simulator sim(options);
-    if (!sim.start()) {
-        std::fprintf(stderr, "no pseudo-terminal\n");
-        return 1;
-    }
-    sim.update([&](nv820::TerminalState& s) { s.records = records; });
-    if (OpenPort(sim.devicePath().c_str()) != 1) return 1;
-
-    // The protocol's own pacing: the count and every page through the library, nothing done with them.
+    double protocol = 0, whole = 0;
     auto t0 = std::chrono::steady_clock::now();
-    int32_t n = 0;
-    if (GetRecordCount(1, &n) != 1 || n != count) return 1;
-    TerminalRecord page[6];
-    for (int k = 1; k <= n; k += 6)
-        if (GetRecord(1, k, page, 5) != 1) return 1;
-    const double protocol = since(t0);
+    terminal::DownloadSummary s;
+    if (!signInOnlyRun) {
+        nv820::Options options;
+        options.pace9600 = true;
+        nv820::Nv820Simulator sim(options);
+        if (!sim.start()) {
+            std::fprintf(stderr, "no pseudo-terminal\n");
+            return 1;
+        }
+        sim.update([&](nv820::TerminalState& s) { s.records = records; });
+        if (OpenPort(sim.devicePath().c_str()) != 1) return 1;
 
-    Home paced;
-    if (!paced.open()) return 1;
-    terminal::TervoxRecordLink link;
-    terminal::RecordDownload download(link, paced.db, roster, clock, paced.dir.path(),
-                                      paced.dir.filePath(QStringLiteral("mdb/UnknownCards.txt")));
-    t0 = std::chrono::steady_clock::now();
-    const terminal::DownloadSummary s = download.run();
-    const double whole = since(t0);
-    ClosePort();
-    sim.stop();
+        // The protocol's own pacing: the count and every page through the library, nothing done with them.
+        auto t0 = std::chrono::steady_clock::now();
+        int32_t n = 0;
+        if (GetRecordCount(1, &n) != 1 || n != count) return 1;
+        TerminalRecord page[6];
+        for (int k = 1; k <= n; k += 6)
+            if (GetRecord(1, k, page, 5) != 1) return 1;
+        protocol = since(t0);
+
+        Home paced;
+        if (!paced.open()) return 1;
+        terminal::TervoxRecordLink link;
+        terminal::RecordDownload download(link, paced.db, roster, clock, paced.dir.path(),
+                                          paced.dir.filePath(QStringLiteral("mdb/UnknownCards.txt")));
+        t0 = std::chrono::steady_clock::now();
+        s = download.run();
+        whole = since(t0);
+        ClosePort();
+        sim.stop();
+    }
 
     Home memory;
     if (!memory.open()) return 1;
@@ -138,9 +146,13 @@ int main(int argc, char** argv) {
     const double signInOnly = since(t0);
 
     std::printf("records %d (%d pages), employees %d, 9600-baud pacing\n", count, (count + 5) / 6, employees);
-    std::printf("protocol alone (GetRecordCount + GetRecord pages): %8.3f s\n", protocol);
-    std::printf("download and sign-in:                              %8.3f s  (%+.2f%%)  stored %d, complete %s\n",
-                whole, 100.0 * (whole - protocol) / protocol, s.stored, s.complete ? "yes" : "no");
-    std::printf("sign-in alone (pages from memory):                 %8.3f s  stored %d\n", signInOnly, m.stored);
-    return s.complete && s.stored == count && m.stored == count ? 0 : 1;
+    if (!signInOnlyRun) {
+        std::printf("protocol alone (GetRecordCount + GetRecord pages): %8.3f s\n", protocol);
+        std::printf(
+            "download and sign-in:                              %8.3f s  (%+.2f%%)  stored %d, complete %s\n",
+            whole, 100.0 * (whole - protocol) / protocol, s.stored, s.complete ? "yes" : "no");
+    }
+    std::printf("sign-in alone (pages from memory):                 %8.3f s  stored %d\n", signInOnly,
+                m.stored);
+    return (signInOnlyRun || (s.complete && s.stored == count)) && m.stored == count ? 0 : 1;
 }

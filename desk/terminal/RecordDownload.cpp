@@ -41,6 +41,14 @@ QString DownloadSummary::text() const {
     return t;
 }
 
+struct RecordDownload::Statements {
+    QSqlQuery count;
+    QSqlQuery insert;
+    explicit Statements(const QSqlDatabase& db) : count(db), insert(db) {}
+};
+
+RecordDownload::~RecordDownload() = default;
+
 RecordDownload::RecordDownload(RecordLink& link, Database& db, const EmployeeRoster& roster, const Clock& clock,
                                QString homeDir, QString keptPath)
     : link_(link), db_(db), roster_(roster), clock_(clock), home_(std::move(homeDir)), kept_(std::move(keptPath)) {}
@@ -54,9 +62,7 @@ bool RecordDownload::signInOne(const QString& card, const QDateTime& at, Outcome
     // The n-th record of a card in one minute is stored when fewer than n rows of that card and minute
     // are there: a swipe captured live, or downloaded before, comes in once; two swipes in a minute twice.
     const int nth = ++seen_[key(card, at)];
-    QSqlQuery q(db_.connection());
-    q.prepare(QStringLiteral("select count(*) from MH_AttendResourceRecord where Brush_Date>=? and Brush_Date<=? "
-                             "and Card_Cord=?"));
+    QSqlQuery& q = st_->count;
     q.addBindValue(sql::dateTimeText(at));
     q.addBindValue(sql::dateTimeText(at.addSecs(59)));
     q.addBindValue(card);
@@ -64,7 +70,9 @@ bool RecordDownload::signInOne(const QString& card, const QDateTime& at, Outcome
         *error = q.lastError().text();
         return false;
     }
-    if (q.value(0).toInt() >= nth) {
+    const int there = q.value(0).toInt();
+    q.finish();
+    if (there >= nth) {
         *outcome = Outcome::AlreadyThere;
         return true;
     }
@@ -73,10 +81,7 @@ bool RecordDownload::signInOne(const QString& card, const QDateTime& at, Outcome
     if (!classifyAt(OvertimeFile(home_), times_, card, at, &c, error)) return false;
     const SignInRecord r =
         asStored(signInRow(card, roster_.lineName(i), roster_.DeptList().at(i), at, c, QString::number(address_)));
-    QSqlQuery ins(db_.connection());
-    ins.prepare(QStringLiteral("insert into MH_AttendResourceRecord (Empl_Name,Dept_Name,RE_Flag,RE_Content,ADFlag,"
-                               "Brush_Date,Brush_Hour,Brush_Minute,Brush_Second,Card_Cord,Clock_Address) "
-                               "values (?,?,?,?,?,?,?,?,?,?,?)"));
+    QSqlQuery& ins = st_->insert;
     for (const QVariant& v : {QVariant(r.Empl_Name), QVariant(r.Dept_Name), QVariant(r.RE_Flag), QVariant(r.RE_Content),
                               QVariant(r.ADFlag), QVariant(sql::dateTimeText(r.Brush_Date)), QVariant(r.Brush_Hour),
                               QVariant(r.Brush_Minute), QVariant(r.Brush_Second), QVariant(r.Card_Cord),
@@ -180,11 +185,45 @@ bool RecordDownload::storePage(const QList<StoredSwipe>& page, DownloadSummary& 
     return true;
 }
 
+namespace {
+// A sync per page would cost more than the sign-in itself. The pages are still written whole, one
+// transaction each; a power cut can lose the last pages, which the terminal still holds. At the end
+// the log goes into the database file with one sync, and only then may the terminal be cleared.
+class PageSync {
+public:
+    explicit PageSync(Database& db) : db_(db) { db_.exec(QStringLiteral("PRAGMA synchronous=NORMAL")); }
+    ~PageSync() { db_.exec(QStringLiteral("PRAGMA synchronous=FULL")); }
+    bool flush() {
+        db_.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        return db_.checkpoint();
+    }
+
+private:
+    Database& db_;
+};
+} // namespace
+
 DownloadSummary RecordDownload::run(const DownloadHooks& hooks) {
+    PageSync sync(db_);
+    DownloadSummary s = runPages(hooks);
+    s.durable = sync.flush();
+    return s;
+}
+
+DownloadSummary RecordDownload::runPages(const DownloadHooks& hooks) {
     DownloadSummary s;
     today_ = clock_.today();
     seen_.clear();
     QString error;
+    st_ = std::make_unique<Statements>(db_.connection());
+    if (!st_->count.prepare(QStringLiteral("select count(*) from MH_AttendResourceRecord where Brush_Date>=? and "
+                                           "Brush_Date<=? and Card_Cord=?")) ||
+        !st_->insert.prepare(QStringLiteral(
+            "insert into MH_AttendResourceRecord (Empl_Name,Dept_Name,RE_Flag,RE_Content,ADFlag,Brush_Date,"
+            "Brush_Hour,Brush_Minute,Brush_Second,Card_Cord,Clock_Address) values (?,?,?,?,?,?,?,?,?,?,?)"))) {
+        s.error = st_->count.lastError().text() + st_->insert.lastError().text();
+        return s;
+    }
     if (!signInKept(s, &error)) {
         s.error = error;
         return s;

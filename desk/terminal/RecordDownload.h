@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class Clock;
 class Database;
@@ -33,6 +34,7 @@ struct DownloadSummary {
     bool stopped = false;  // the operator stopped it
     QString error;         // why it ended early, when it did
     bool todayStored = false; // a row of the clock's today was stored: the board needs a rebuild
+    bool durable = false;     // what was stored is on disk: the terminal may be cleared
 
     // The text of the summary box.
     QString text() const;
@@ -48,6 +50,7 @@ public:
     // keptPath: the file of swipes of unknown cards (beside the database).
     RecordDownload(RecordLink& link, Database& db, const EmployeeRoster& roster, const Clock& clock,
                    QString homeDir, QString keptPath);
+    ~RecordDownload();
 
     void setTimes(const TimeSettings& t) { times_ = t; }
     void setAddress(int address) { address_ = address; }
@@ -63,6 +66,7 @@ public:
 
 private:
     enum class Outcome { Stored, AlreadyThere, Unknown };
+    DownloadSummary runPages(const DownloadHooks& hooks);
     bool signInKept(DownloadSummary& s, QString* error);
     bool storePage(const QList<StoredSwipe>& page, DownloadSummary& s, QList<KeptSwipe>& unknown, QString* error);
     bool signInOne(const QString& card, const QDateTime& at, Outcome* outcome, QString* error);
@@ -80,6 +84,9 @@ private:
     // Records of one card and minute met in this run, to tell a second swipe in that minute from one
     // already stored.
     QHash<QString, int> seen_;
+    // The lookup and the insert, prepared once per run.
+    struct Statements;
+    std::unique_ptr<Statements> st_;
 };
 
 } // namespace terminal

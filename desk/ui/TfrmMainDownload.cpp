@@ -63,7 +63,7 @@ void TfrmMain::L1Click() {
     }
     parts_->Panels->setPanelText(1, QStringLiteral("下载感应机刷卡记录：新存入%1条").arg(summary.stored));
     prompter_.info(summary.text());
-    if (summary.complete && summary.onTerminal > 0 && summary.read == summary.onTerminal &&
+    if (summary.complete && summary.durable && summary.onTerminal > 0 && summary.read == summary.onTerminal &&
         prompter_.yes(QStringLiteral("刷卡记录已全部下载并保存，是否清除感应机中的刷卡记录？"))) {
         QString error;
         if (download.clearRecords(summary.onTerminal, &error))

@@ -44,9 +44,9 @@ protected:
         sim.update([&](nv820::TerminalState& s) { s.records = records; });
     }
     QString keptPath() const { return home.home().mdbDir() + QStringLiteral("/UnknownCards.txt"); }
-    RecordDownload download() {
-        RecordDownload d(link, db, roster, clock, home.dir(), keptPath());
-        d.setPageRetries(1);
+    std::unique_ptr<RecordDownload> download() {
+        auto d = std::make_unique<RecordDownload>(link, db, roster, clock, home.dir(), keptPath());
+        d->setPageRetries(1);
         return d;
     }
     // Rows as "card date time ADFlag RE_Content address", in date order.
@@ -94,8 +94,9 @@ TEST_F(RecordDownloadTest, TwoDaysComeInOnceClassifiedAtTheirOwnTime) {
         rec(kWang, 5, 10, 5),  // after the grace: late 5
         rec(kWang, 5, 12, 1),  // off duty, early 299
     });
-    const DownloadSummary s = download().run();
+    const DownloadSummary s = download()->run();
     EXPECT_TRUE(s.complete);
+    EXPECT_TRUE(s.durable);
     EXPECT_EQ(s.onTerminal, 9);
     EXPECT_EQ(s.read, 9);
     EXPECT_EQ(s.stored, 7);
@@ -118,7 +119,7 @@ TEST_F(RecordDownloadTest, TwoDaysComeInOnceClassifiedAtTheirOwnTime) {
     EXPECT_FALSE(QFile::exists(overtime.filePath(QDate(2024, 3, 5))));
 
     // Again: nothing new, the unknown card counted again but kept once, the overtime line not doubled.
-    const DownloadSummary again = download().run();
+    const DownloadSummary again = download()->run();
     EXPECT_TRUE(again.complete);
     EXPECT_EQ(again.stored, 0);
     EXPECT_EQ(again.alreadyThere, 8);
@@ -137,7 +138,7 @@ TEST_F(RecordDownloadTest, TwoDaysComeInOnceClassifiedAtTheirOwnTime) {
                {QStringLiteral("李明"), QStringLiteral("0000012346"), QStringLiteral("财务部")},
                {QStringLiteral("赵云"), QStringLiteral("0000012347"), QStringLiteral("行政部")}});
     terminalHolds({rec(kZhao, 5, 8, 0)});
-    const DownloadSummary late = download().run();
+    const DownloadSummary late = download()->run();
     EXPECT_EQ(late.fromKept, 1);
     EXPECT_EQ(late.stored, 1);
     EXPECT_EQ(late.alreadyThere, 1); // the terminal's own record of it
@@ -148,10 +149,10 @@ TEST_F(RecordDownloadTest, TwoDaysComeInOnceClassifiedAtTheirOwnTime) {
 
 TEST_F(RecordDownloadTest, TwoSwipesInOneMinuteAndTodaysRecords) {
     terminalHolds({rec(kLi, 6, 8, 10), rec(kLi, 6, 8, 10)});
-    const DownloadSummary s = download().run();
+    const DownloadSummary s = download()->run();
     EXPECT_EQ(s.stored, 2);
     EXPECT_TRUE(s.todayStored);
-    EXPECT_EQ(download().run().alreadyThere, 2);
+    EXPECT_EQ(download()->run().alreadyThere, 2);
     EXPECT_EQ(rows().size(), 2);
 }
 
@@ -167,7 +168,7 @@ TEST_F(RecordDownloadTest, SilentTerminalMidwayKeepsWholePagesAndSaysHowFar) {
         EXPECT_EQ(total, 15);
         if (done == 6) sim.setFault({nv820::FaultKind::NoAnswer});
     };
-    const DownloadSummary s = download().run(hooks);
+    const DownloadSummary s = download()->run(hooks);
     EXPECT_FALSE(s.complete);
     EXPECT_EQ(s.read, 6);
     EXPECT_EQ(s.stored, 6);
@@ -177,7 +178,7 @@ TEST_F(RecordDownloadTest, SilentTerminalMidwayKeepsWholePagesAndSaysHowFar) {
     EXPECT_EQ(rows().size(), 6);
 
     sim.clearFaults();
-    const DownloadSummary rest = download().run();
+    const DownloadSummary rest = download()->run();
     EXPECT_TRUE(rest.complete);
     EXPECT_EQ(rest.stored, 9);
     EXPECT_EQ(rest.alreadyThere, 6);
@@ -192,21 +193,21 @@ TEST_F(RecordDownloadTest, StopBetweenPagesAndClearOnlyWhatWasRead) {
     DownloadHooks hooks;
     hooks.progress = [&](int done, int) { pages += done > 0; };
     hooks.stopRequested = [&] { return pages == 1; };
-    const DownloadSummary s = download().run(hooks);
+    const DownloadSummary s = download()->run(hooks);
     EXPECT_TRUE(s.stopped);
     EXPECT_FALSE(s.complete);
     EXPECT_EQ(s.read, 6);
 
-    RecordDownload d = download();
-    const DownloadSummary all = d.run();
+    auto d = download();
+    const DownloadSummary all = d->run();
     EXPECT_TRUE(all.complete);
     // A swipe made since the download: the terminal keeps its records.
     sim.swipe(kLi);
     QString error;
-    EXPECT_FALSE(d.clearRecords(all.onTerminal, &error));
+    EXPECT_FALSE(d->clearRecords(all.onTerminal, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(sim.state().records.size(), 9u);
-    EXPECT_TRUE(d.clearRecords(9, &error)) << error.toStdString();
+    EXPECT_TRUE(d->clearRecords(9, &error)) << error.toStdString();
     EXPECT_TRUE(sim.state().records.empty());
 }
 
