@@ -48,6 +48,7 @@ const std::vector<const Key*>& fileKeys() {
         &SysSet::Provider,
         &SysSet::AutoBackup,
         &SysSet::BackupKeep,
+        &SysSet::SyncClock,
         &Comm::PORT,
         &Comm::BANDRATE,
         &EMailSet::EMail,

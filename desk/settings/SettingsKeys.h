@@ -58,6 +58,9 @@ inline constexpr Key BackPath{section::SysSet, "BackPath", ""};
 // The daily copy of the database beside the BackPath file, and how many of those copies are kept.
 inline constexpr Key AutoBackup{section::SysSet, "AutoBackup", "Y", Compare::UpperCased};
 inline constexpr Key BackupKeep{section::SysSet, "BackupKeep", "14"};
+// The NV820 terminal's clock set to the desk's when reading starts and daily, when it is off by more
+// than a minute.
+inline constexpr Key SyncClock{section::SysSet, "SyncClock", "Y", Compare::UpperCased};
 } // namespace SysSet
 
 namespace Comm {

@@ -1,5 +1,6 @@
 #include "desk/signin/SignInService.h"
 
+#include "desk/signin/SignInAt.h"
 #include "desk/sound/Recordings.h"
 
 #include <QDir>
@@ -41,38 +42,16 @@ SignInService::Outcome SignInService::signIn(const QString& boxText, bool fromRe
     const QString dept = roster_.DeptList().at(i);
 
     const QDateTime now = clock_.now();
-    const QTime n = now.time();
     processEvents();
 
-    bool inYesterdaysOvertime = false;
-    if (needsOvertimeLookup(n, times_)) {
-        QString error;
-        inYesterdaysOvertime = overtime_.FindLine(now.date().addDays(-1), boxText, &error);
-        if (!error.isEmpty()) {
-            out.result = Result::Failed;
-            out.error = error;
-            return out;
-        }
-    }
-    const Classification c = classify(n, times_, inYesterdaysOvertime);
-    if (c.overtime && !overtime_.AppendLine(now.date(), boxText, &out.error)) {
+    Classification c;
+    if (!classifyAt(overtime_, times_, boxText, now, &c, &out.error)) {
         out.result = Result::Failed;
         return out;
     }
 
     processEvents();
-    SignInRecord r;
-    r.Card_Cord = boxText;
-    r.Empl_Name = name;
-    r.Dept_Name = dept;
-    r.Brush_Date = now;
-    r.ADFlag = c.ADFlag;
-    r.RE_Flag = c.RE_Flag;
-    r.RE_Content = c.RE_Content;
-    r.Brush_Hour = n.hour();
-    r.Brush_Minute = n.minute();
-    r.Brush_Second = n.second();
-    r.Clock_Address = QString::number(clockAddress_);
+    const SignInRecord r = signInRow(boxText, name, dept, now, c, QString::number(clockAddress_));
     if (!store_.append(r, &out.error)) {
         if (out.error.isEmpty()) out.error = QStringLiteral("刷卡记录保存失败");
         out.result = Result::Failed;

@@ -157,6 +157,7 @@ void TfrmMain::setupConnections() {
     connect(N1, &QAction::triggered, this, [this] { N1Click(N1); });
     connect(R1, &QAction::triggered, this, [this] { R1Click(R1); });
     connect(S1, &QAction::triggered, this, &TfrmMain::S1Click);
+    connect(L1, &QAction::triggered, this, &TfrmMain::L1Click);
     connect(I1, &QAction::triggered, this, [this] { I1Click(I1); });
     connect(B1, &QAction::triggered, this, &TfrmMain::B1Click);
     connect(X1, &QAction::triggered, this, &TfrmMain::X1Click);

@@ -12,6 +12,7 @@
 //   TfrmMainSignIn.cpp   the sign-in and the board's live lines
 //   TfrmMainViews.cpp    the record views' ranges and refreshes, the windows opened from here
 //   TfrmMainReports.cpp  the reports: send buttons, mail settings, scheduler, send-log panes
+//   TfrmMainDownload.cpp the terminal's stored records and its clock
 
 #include "common/AppHome.h"
 #include "desk/ui/DBNavigator.h"
@@ -265,7 +266,7 @@ private:
              QWidget* parent);
     // Reading as the pauses see it.
     void stopReading() override { BitBtn5Click(); }
-    void startReading() override { ReadCardClick(); }
+    void startReading() override { startCardReading(); }
 
     AppHome home_;
     Prompter& prompter_;
@@ -290,8 +291,27 @@ private:
     // ---- card reading (TfrmMainReading.cpp) ----
     struct ReadingState;
     ReadingState& reading();
+    // Starts reading on the selected port; false when it did not start.
+    bool startCardReading();
     void renderPrompt();
     bool deliverCard(const QString& card);
     void runSignInFromReader();
     // ---- end of card reading ----
+
+    // ---- the terminal's stored records and clock (TfrmMainDownload.cpp) ----
+public slots:
+    void L1Click();
+
+public:
+    // Compares the NV820 terminal's clock with the desk's and sets it when they differ by more than a
+    // minute ([SysSet] SyncClock); the status bar and NV820.log say what was done. For the daily run at
+    // the maintenance time; nothing happens unless the reader kind is NV820.
+    void syncTerminalClock();
+
+private:
+    QString terminalDevice() const;
+    // The check on the terminal port that is open now (reading has just started).
+    void checkTerminalClockOnPort();
+    void showTerminalClock(const QString& text);
+    // ---- end of the terminal's stored records and clock ----
 };

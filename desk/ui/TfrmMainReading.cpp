@@ -54,10 +54,16 @@ TfrmMain::ReadingState& TfrmMain::reading() {
     return *parts_->reading;
 }
 
-void TfrmMain::ReadCardClick() {
+bool TfrmMain::startCardReading() {
     // The position in the port list names the port, for the serial readers and the NV820 alike.
     const QString port = QStringLiteral("COM") + QString::number(systemTab()->ComboBox4->currentIndex() + 1);
-    reading().reader->start(settings::portDevice(parts_->Settings->ini(), port));
+    return reading().reader->start(settings::portDevice(parts_->Settings->ini(), port));
+}
+
+void TfrmMain::ReadCardClick() {
+    // A terminal whose clock drifted stores its swipes at the wrong time. Checked when reading is
+    // started, not each time a pause ends.
+    if (startCardReading() && ReaderKind == QLatin1String("NV820")) checkTerminalClockOnPort();
 }
 
 void TfrmMain::BitBtn5Click() {

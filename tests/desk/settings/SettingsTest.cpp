@@ -61,6 +61,7 @@ TEST_F(SettingsTest, NewFileHoldsEveryDefault) {
         {"SysSet", "Provider", ""},
         {"SysSet", "AutoBackup", "Y"},
         {"SysSet", "BackupKeep", "14"},
+        {"SysSet", "SyncClock", "Y"},
         {"Comm", "PORT", "1"},
         {"Comm", "BANDRATE", "9600"},
         {"EMailSet", "Password", "3141502729"},
