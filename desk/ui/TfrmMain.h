@@ -22,6 +22,7 @@
 #include "desk/board/DayBoard.h"
 #include "desk/reader/ReadingPause.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -275,6 +276,10 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     DeskWindows* windows_ = nullptr;
+    // The day's maintenance (database copy, terminal clock), run from the clock.
+    void dailyMaintenance(const QDateTime& now);
+    QDate lastDailyCheck_;
+    QDateTime lastTick_;
     FileDialogs* fileDialogs_ = nullptr;
 
     TfrmShape* splash_ = nullptr;

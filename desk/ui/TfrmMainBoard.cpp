@@ -184,4 +184,19 @@ void TfrmMain::Timer4Timer() {
     QCoreApplication::processEvents();
     WeekLabel->setText(t.weekday);
     QCoreApplication::processEvents();
+    dailyMaintenance(clock_.now());
+}
+
+// Once a day when the maintenance time has come, whatever the report switches say: the day's copy of
+// the database when one is due (also on the first tick of a desk started later in the day), and the
+// terminal's clock at the moment the time is passed.
+void TfrmMain::dailyMaintenance(const QDateTime& now) {
+    const QTime at = systemTab()->SysTime->time();
+    const bool passedNow =
+        lastTick_.isValid() && (lastTick_.date() < now.date() || lastTick_.time() < at) && now.time() >= at;
+    lastTick_ = now;
+    if (now.time() < at || lastDailyCheck_ == now.date()) return;
+    lastDailyCheck_ = now.date();
+    if (auto text = windows_->dailyBackup(*parts_->ADOConnection1)) parts_->Panels->setPanelText(1, *text);
+    if (passedNow) syncTerminalClock();
 }

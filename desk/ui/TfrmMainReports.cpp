@@ -10,7 +10,6 @@
 #include "common/Prompter.h"
 #include "desk/settings/SettingsKeys.h"
 #include "desk/settings/SettingsRules.h"
-#include "maintenance/AutoBackup.h"
 #include "reports/ReportInputs.h"
 #include "reports/SendLogLines.h"
 
@@ -167,13 +166,9 @@ void TfrmMain::setupReports() {
         BitBtn1Click(kind == reports::ReportKind::OffDuty ? static_cast<QObject*>(mailTab()->BitBtn7)
                                                           : static_cast<QObject*>(mailTab()->BitBtn1));
     };
-    sh.dailyReset = [this] {
-        I1Click(nullptr);
-        // The day's copy of the database goes with the reset, when backups are switched on.
-        maintenance::AutoBackup backup(home_, *parts_->ADOConnection1, clock_);
-        const maintenance::AutoBackupResult b = backup.runIfDue();
-        if (b.ran) parts_->Panels->setPanelText(1, b.statusText);
-    };
+    // The day's database copy and the terminal's clock are the clock's business (Timer4Timer), so
+    // they happen with the report switches off too.
+    sh.dailyReset = [this] { I1Click(nullptr); };
     sh.readingActive = [this] { return readingActive(); };
     sh.stopReading = [this] { BitBtn5Click(); };
     sh.startReading = [this] { ReadCardClick(); };

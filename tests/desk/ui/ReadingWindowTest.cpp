@@ -316,3 +316,37 @@ TEST_F(ReadingWindowTest, OtherWindowsOpenWithReadingPausedAndTheRosterReloadedA
 }
 
 } // namespace
+
+// The day's database copy is the clock's business: due once a day when the maintenance time has come,
+// with the report switches off.
+TEST(DailyMaintenanceTest, TheDaysCopyIsAskedForOnceADayFromTheMaintenanceTime) {
+    struct CountingWindows : NoDeskWindows {
+        std::optional<QString> dailyBackup(Database&) override {
+            ++copies;
+            return QStringLiteral("已备份");
+        }
+        int copies = 0;
+    } windows;
+    TestHome home;
+    home.set(QStringLiteral("SysSet"), QStringLiteral("SysTime"), QStringLiteral("12:00:00"));
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
+    FixedClock clock{QDateTime(QDate(2006, 1, 9), QTime(11, 59, 58))};
+    auto w = std::make_unique<TfrmMain>(home.home(), prompter, clock, windows, dialogs);
+    w->show();
+    const auto tickAt = [&](QDate d, QTime t) {
+        clock.set(QDateTime(d, t));
+        w->Timer4Timer();
+    };
+    tickAt(QDate(2006, 1, 9), QTime(11, 59, 59));
+    EXPECT_EQ(windows.copies, 0);
+    tickAt(QDate(2006, 1, 9), QTime(12, 0, 0));
+    EXPECT_EQ(windows.copies, 1);
+    EXPECT_EQ(w->statusPanels().panelText(1), QStringLiteral("已备份"));
+    tickAt(QDate(2006, 1, 9), QTime(12, 0, 1));
+    tickAt(QDate(2006, 1, 9), QTime(23, 59, 59));
+    tickAt(QDate(2006, 1, 10), QTime(0, 0, 0));
+    EXPECT_EQ(windows.copies, 1);
+    tickAt(QDate(2006, 1, 10), QTime(12, 0, 0));
+    EXPECT_EQ(windows.copies, 2);
+}
