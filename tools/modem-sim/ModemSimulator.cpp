@@ -69,13 +69,10 @@ bool ModemSimulator::start() {
         return false;
     }
     path_ = pty_->slavePath();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!wake_.open()) {
         pty_.reset();
         return false;
     }
-    wakeRead_ = fds[0];
-    wakeWrite_ = fds[1];
     {
         std::lock_guard lock(mutex_);
         stopping_ = false;
@@ -91,12 +88,9 @@ void ModemSimulator::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+    wake_.wake();
     thread_.join();
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
-    wakeRead_ = wakeWrite_ = -1;
+    wake_.close();
     pty_.reset();
 }
 
@@ -181,13 +175,9 @@ void ModemSimulator::run() {
             std::lock_guard lock(mutex_);
             if (stopping_) break;
         }
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {pty_ ? pty_->masterFd() : -1, POLLIN, 0}};
+        pollfd fds[2] = {{wake_.readFd(), POLLIN, 0}, {pty_ ? pty_->masterFd() : -1, POLLIN, 0}};
         ::poll(fds, 2, 200);
-        if (fds[0].revents & POLLIN) {
-            char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
+        if (fds[0].revents & POLLIN) wake_.drain();
         if (pty_ && (fds[1].revents & POLLIN)) takeInput();
     }
 }

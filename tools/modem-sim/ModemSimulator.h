@@ -4,6 +4,7 @@
 // AT+CMGF, AT+CMGS), decodes every message submitted, reassembles concatenated parts and keeps what it
 // received. Scripted faults refuse, ignore or garble an answer, or take the modem away. No Qt.
 
+#include "platform/serial/WakePipe.h"
 #include "platform/sms/Pdu.h"
 
 #include <condition_variable>
@@ -104,7 +105,7 @@ private:
     std::unique_ptr<serial::PtyPair> pty_;
     std::string path_;
     std::thread thread_;
-    int wakeRead_ = -1, wakeWrite_ = -1;
+    serial::WakePipe wake_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

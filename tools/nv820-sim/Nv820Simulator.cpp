@@ -157,13 +157,10 @@ bool Nv820Simulator::start() {
         return false;
     }
     path_ = pty_->slavePath();
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (!wake_.open()) {
         pty_.reset();
         return false;
     }
-    wakeRead_ = fds[0];
-    wakeWrite_ = fds[1];
     stopping_ = false;
     thread_ = std::thread([this] { run(); });
     return true;
@@ -175,12 +172,9 @@ void Nv820Simulator::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    char c = 1;
-    [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+    wake_.wake();
     thread_.join();
-    ::close(wakeRead_);
-    ::close(wakeWrite_);
-    wakeRead_ = wakeWrite_ = -1;
+    wake_.close();
     pty_.reset();
 }
 
@@ -313,15 +307,11 @@ void Nv820Simulator::run() {
             wait = std::max(std::chrono::nanoseconds(blocked_ ? 1ms : 0ms), out_.front().due - now);
         else if (!in_.empty())
             wait = std::chrono::nanoseconds(kStaleInput);
-        pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {pty_ ? pty_->masterFd() : -1, POLLIN, 0}};
+        pollfd fds[2] = {{wake_.readFd(), POLLIN, 0}, {pty_ ? pty_->masterFd() : -1, POLLIN, 0}};
         timespec ts{static_cast<time_t>(wait.count() / 1'000'000'000),
                     static_cast<long>(wait.count() % 1'000'000'000)};
         ::ppoll(fds, 2, &ts, nullptr);
-        if (fds[0].revents & POLLIN) {
-            char drain[64];
-            while (::read(wakeRead_, drain, sizeof drain) > 0) {
-            }
-        }
+        if (fds[0].revents & POLLIN) wake_.drain();
         now = Clock::now();
         takeInput(now);
         parseFrames(now);

@@ -4,6 +4,8 @@
 // terminal's state and answers as the terminal would, optionally paced at 9600 baud and with scripted
 // faults. No Qt: plain C++ over platform/serial.
 
+#include "platform/serial/WakePipe.h"
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -164,7 +166,7 @@ private:
     std::string path_;
     std::thread thread_;
     bool stopping_ = false;
-    int wakeRead_ = -1, wakeWrite_ = -1;
+    serial::WakePipe wake_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable requestArrived_;
