@@ -7,6 +7,7 @@
 #include "bench/personnel/BenchRegister.h"
 #include "common/AppHome.h"
 #include "common/Clock.h"
+#include "common/FileDialogs.h"
 #include "common/Prompter.h"
 #include "personnel/ui/TfrmACard.h"
 
@@ -36,13 +37,14 @@ int main(int argc, char** argv) {
     }
     SystemClock clock;
     ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
 
     std::vector<double> open, root;
     int firstRows = 0, allRows = 0;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        auto w = std::make_unique<TfrmACard>(home, shared, prompter, clock);
+        auto w = std::make_unique<TfrmACard>(home, shared, prompter, clock, dialogs);
         w->show();
         QCoreApplication::processEvents();
         open.push_back(double(t.nsecsElapsed()) / 1e6);

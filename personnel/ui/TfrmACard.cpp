@@ -16,11 +16,12 @@
 #include <QTimer>
 
 TfrmACard::TfrmACard(AppHome home, const Database& shared, Prompter& prompter, Clock& clock,
-                     reader::TerminalLink* link, QWidget* parent)
-    : QDialog(parent), home_(std::move(home)), prompter_(prompter), clock_(clock) {
+                     FileDialogs& fileDialogs, reader::TerminalLink* link, QWidget* parent)
+    : QDialog(parent), home_(std::move(home)), prompter_(prompter), clock_(clock), fileDialogs_(fileDialogs) {
     setupUi(this);
     setupOverlays();
     setupMenus();
+    setupExchange();
     setupReading(link);
     if (!create(shared)) return;
     setupEntryPanel();
@@ -128,7 +129,6 @@ void TfrmACard::setupGrid() {
 
     connect(SpeedButton1, &QToolButton::clicked, this, &TfrmACard::SpeedButton1Click);
     connect(SpeedButton2, &QToolButton::clicked, this, &TfrmACard::SpeedButton2Click);
-    // "导出" and "导入" are the data exchange's commands; they are wired with it.
     connect(RadioButton1, &QRadioButton::clicked, this, &TfrmACard::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TfrmACard::RadioButton2Click);
     connect(SpeedButton5, &QToolButton::clicked, this, &TfrmACard::SpeedButton5Click);

@@ -18,12 +18,18 @@ class Clock;
 class DepartmentEditor;
 class EmployeeGridModel;
 class EmployeeRegister;
+class FileDialogs;
 class OverlayPanel;
 class PickListDelegate;
 class Prompter;
 class QAction;
 class QMenu;
+class QProgressBar;
 class QTimer;
+namespace personnel {
+struct ExportHooks;
+struct ImportHooks;
+} // namespace personnel
 namespace reader {
 class CardReadingSession;
 class TerminalLink;
@@ -33,8 +39,9 @@ class TfrmACard : public QDialog, public Ui::TfrmACard {
     Q_OBJECT
 public:
     // Opens the window's own connection on the shared one's database file and runs the creation steps.
-    // link: the terminal library for NV820 reading (may be null).
-    TfrmACard(AppHome home, const Database& shared, Prompter& prompter, Clock& clock,
+    // fileDialogs: the export and import file choices. link: the terminal library for NV820 reading
+    // (may be null).
+    TfrmACard(AppHome home, const Database& shared, Prompter& prompter, Clock& clock, FileDialogs& fileDialogs,
               reader::TerminalLink* link = nullptr, QWidget* parent = nullptr);
     ~TfrmACard() override;
 
@@ -53,6 +60,8 @@ public:
     QComboBox* ComboBox5 = nullptr;     // the move-staff overlay's departments
     QLabel* LabelProgress = nullptr;    // the new-card overlay's progress
     QPushButton* SpeedButton13 = nullptr; // "读卡" on the new-card overlay
+    QFrame* PanelProgress = nullptr;      // shown over the grid while an export or import runs
+    QProgressBar* Gauge1 = nullptr;       // its gauge
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* SenTimer = nullptr;
@@ -102,6 +111,12 @@ public slots:
     void Timer2Timer();
     void SenTimerTimer();
     void ComboBox4Change(int index);
+    // Data exchange.
+    void SpeedButton3Click(); // "导出"
+    void SpeedButton4Click(); // "导入"
+    void N5Click();           // "导出(&F)"
+    void N6Click();           // "导入(&I)"
+    void L1Click();           // "下载员工资料(&L)"
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -117,6 +132,12 @@ private:
     void setupMenus();
     void setupOverlays();
     void setupReading(reader::TerminalLink* link);
+    void setupExchange();
+    void exchangeBusy(bool on);
+    void exchangeProgress(qint64 done, qint64 total);
+    personnel::ExportHooks exportHooks();
+    personnel::ImportHooks importHooks();
+    QString askSaveFile(const QString& presetName, const QString& filter, bool withXlsx, const QString& ext);
     void renderPrompt();
 
     void mirrorTree();
@@ -133,6 +154,7 @@ private:
     AppHome home_;
     Prompter& prompter_;
     Clock& clock_;
+    FileDialogs& fileDialogs_;
     Database db_;
     int tag_ = 0;
     bool selecting_ = false;

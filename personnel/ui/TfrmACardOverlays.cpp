@@ -36,7 +36,6 @@ void TfrmACard::setupMenus() {
     N4 = menuAction(PopupMenu1, this, "N4", QStringLiteral("删除部门(&D)"), QKeySequence(QStringLiteral("Ctrl+D")));
     N9 = menuAction(PopupMenu1, this, "N9", QStringLiteral("刷新部门(&R)"));
     PopupMenu1->addSeparator();
-    // The department export and import are the data exchange's commands; they are wired with it.
     N5 = menuAction(PopupMenu1, this, "N5", QStringLiteral("导出(&F)"));
     N6 = menuAction(PopupMenu1, this, "N6", QStringLiteral("导入(&I)"));
     N7 = menuAction(PopupMenu1, this, "N7", QStringLiteral("保存(&S)"));
@@ -70,7 +69,6 @@ void TfrmACard::setupMenus() {
     F1 = menuAction(PopupMenu2, this, "F1", QStringLiteral("查找员工(&F)"), QKeySequence(QStringLiteral("Ctrl+F")));
     E1 = menuAction(PopupMenu2, this, "E1", QStringLiteral("修改工号(&E)"), QKeySequence(QStringLiteral("Ctrl+E")));
     P1 = menuAction(PopupMenu2, this, "P1", QStringLiteral("修改卡号(&P)"), QKeySequence(QStringLiteral("Ctrl+P")));
-    // The grid download is the data exchange's command; it is wired with it.
     L1 = menuAction(PopupMenu2, this, "L1", QStringLiteral("下载员工资料(&L)"));
     PopupMenu2->addSeparator();
     D1 = menuAction(PopupMenu2, this, "D1", QStringLiteral("删除当前记录(&D)"));

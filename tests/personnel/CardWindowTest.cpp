@@ -9,6 +9,7 @@
 
 #include "common/Clock.h"
 #include "common/FileDialogs.h"
+#include "common/GbText.h"
 #include "common/Prompter.h"
 #include "desk/app/AppWindows.h"
 #include "desk/db/Database.h"
@@ -20,6 +21,8 @@
 #include "tools/reader-sim/ReaderSim.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QHeaderView>
 #include <QSqlQuery>
@@ -50,15 +53,19 @@ protected:
         ASSERT_TRUE(shared.open(home.home().udlPath(), home.dir())) << shared.error().toStdString();
     }
 
-    std::unique_ptr<TfrmACard> open() {
-        auto w = std::make_unique<TfrmACard>(home.home(), shared, prompter, clock);
+    std::unique_ptr<TfrmACard> open() { return openOn(home, shared); }
+
+    // The window on another home, sharing this fixture's prompter, dialogs and clock.
+    std::unique_ptr<TfrmACard> openOn(const TestHome& on, const Database& db) {
+        auto w = std::make_unique<TfrmACard>(on.home(), db, prompter, clock, dialogs);
         EXPECT_EQ(w->tag(), 0) << prompter.texts().join(QLatin1Char('|')).toStdString();
         w->show();
         return w;
     }
 
-    QStringList column(const QString& statement) {
-        QSqlQuery q(shared.connection());
+    QStringList column(const QString& statement) { return column(shared, statement); }
+    static QStringList column(const Database& db, const QString& statement) {
+        QSqlQuery q(db.connection());
         EXPECT_TRUE(q.exec(statement));
         QStringList out;
         while (q.next())
@@ -82,6 +89,7 @@ protected:
     TestHome home;
     Database shared;
     ScriptedPrompter prompter;
+    ScriptedFileDialogs dialogs;
     FixedClock clock{QDateTime(QDate(2006, 1, 9), QTime(8, 10, 0))};
 };
 
@@ -269,6 +277,131 @@ TEST_F(CardWindowTest, EmployeeRegisteredInTheCardWindowSignsInAtTheMainWindow) 
     EXPECT_EQ(main.statusPanels().panelText(1), QStringLiteral("员工刷卡签到成功！"));
     EXPECT_EQ(column(QStringLiteral("select Empl_Name from MH_AttendResourceRecord where Card_Cord='0000099999'")),
               QStringList{QStringLiteral("新员工")});
+}
+
+// A second installation to import into: an empty register, and departments only when asked.
+class OtherDesk {
+public:
+    explicit OtherDesk(const QStringList& statements = {}) {
+        if (!statements.isEmpty()) home.sql(statements);
+        ok = db.open(home.home().udlPath(), home.dir());
+    }
+    TestHome home;
+    Database db;
+    bool ok = false;
+};
+
+const QString kEmployeeRows = QStringLiteral(
+    "select Empl_Code||'|'||Empl_Name||'|'||Card_Code||'|'||Dept_Code||'|'||Dept_Name from MH_CardReg order by Empl_Code");
+
+TEST_F(CardWindowTest, EmployeesExportedThroughTheButtonImportIntoAnotherHomesWindow) {
+    auto w = open();
+    w->TreeView1->setCurrentItem(w->TreeView1->topLevelItem(0)); // the whole register
+    const QString file = home.home().downDataDir() + QStringLiteral("/staff");
+    dialogs.queue(file);
+    QTest::mouseClick(child<QToolButton>(&*w, "SpeedButton3"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_TRUE(dialogs.asked[0].save);
+    EXPECT_EQ(dialogs.asked[0].request.dir, home.home().downDataDir() + QStringLiteral("/导出员工资料_"));
+    EXPECT_TRUE(dialogs.asked[0].request.filter.startsWith(QStringLiteral("NVDataFile(*.QDB) (*.qdb)")));
+    ASSERT_TRUE(QFile::exists(file + QStringLiteral(".qdb")));
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(child<QFrame>(&*w, "PanelProgress")->isVisible());
+
+    // A file that cannot be written is reported, and the window goes on.
+    dialogs.queue(home.dir() + QStringLiteral("/no/such/folder/staff.qdb"));
+    QTest::mouseClick(child<QToolButton>(&*w, "SpeedButton3"), Qt::LeftButton);
+    ASSERT_EQ(prompter.entries.size(), 1u);
+    EXPECT_EQ(prompter.entries[0].title, QStringLiteral("提示"));
+    EXPECT_FALSE(prompter.entries[0].text.isEmpty());
+    EXPECT_FALSE(child<QFrame>(&*w, "PanelProgress")->isVisible());
+    prompter.entries.clear();
+
+    OtherDesk other({seed::department(QStringLiteral("1001"), QStringLiteral("行政部")),
+                     seed::department(QStringLiteral("100101"), QStringLiteral("人事科")),
+                     seed::department(QStringLiteral("1002"), QStringLiteral("财务部"))});
+    ASSERT_TRUE(other.ok) << other.db.error().toStdString();
+    auto there = openOn(other.home, other.db);
+    there->TreeView1->setCurrentItem(there->TreeView1->topLevelItem(0));
+    dialogs.queue(file + QStringLiteral(".qdb"));
+    prompter.queue(Answer::Yes); // "您真的要从导出文件中导入数据吗？"
+    QTest::mouseClick(child<QToolButton>(&*there, "SpeedButton4"), Qt::LeftButton);
+    EXPECT_FALSE(dialogs.asked.back().save);
+    EXPECT_EQ(dialogs.asked.back().request.filter, QStringLiteral("NVDataFile(*.QDB) (*.qdb);;TxtFile(*.TXT) (*.txt)"));
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("共有记录条数：3; 导入记录条数：3; 错误记录条数：0; 重复记录条数：0"));
+    EXPECT_EQ(column(other.db, kEmployeeRows), column(kEmployeeRows));
+    EXPECT_EQ(column(other.db, kEmployeeRows).size(), 3);
+    // The imported rows are in the list the window shows.
+    EXPECT_EQ(child<QTableView>(&*there, "DBGrid1")->model()->rowCount(), 3);
+    EXPECT_TRUE(QFile::exists(other.home.home().importLogPath()));
+}
+
+TEST_F(CardWindowTest, DepartmentsExportedFromTheTreeMenuImportIntoAnotherHomesTree) {
+    auto w = open();
+    const QString file = home.home().downDataDir() + QStringLiteral("/depts.qdb");
+    dialogs.queue(file);
+    child<QAction>(&*w, "N5")->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].request.dir, home.home().downDataDir() + QStringLiteral("/导出部门资料_"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
+
+    // The other home has one department of its own; the imported ones join it.
+    OtherDesk other({seed::department(QStringLiteral("1003"), QStringLiteral("仓库"))});
+    ASSERT_TRUE(other.ok) << other.db.error().toStdString();
+    auto there = openOn(other.home, other.db);
+    EXPECT_EQ(itemNamed(*there, QStringLiteral("人事科")), nullptr);
+    dialogs.queue(file);
+    prompter.queue(Answer::Yes);
+    child<QAction>(&*there, "N6")->trigger();
+    EXPECT_EQ(prompter.texts().last(),
+              QStringLiteral("共有记录条数：3; 导入记录条数：3; 错误记录条数：0; 重复记录条数：0"));
+    EXPECT_EQ(column(other.db, QStringLiteral("select Dept_Code||'|'||Dept_Name from MH_AttendDept order by Dept_Code")),
+              (QStringList{QStringLiteral("1001|行政部"), QStringLiteral("100101|人事科"), QStringLiteral("1002|财务部"),
+                           QStringLiteral("1003|仓库")}));
+    // The tree shows them at the places their codes give, and the list follows the selection.
+    QTreeWidgetItem* sub = itemNamed(*there, QStringLiteral("人事科"));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->parent()->text(0), QStringLiteral("行政部"));
+    ASSERT_NE(itemNamed(*there, QStringLiteral("仓库")), nullptr);
+    EXPECT_EQ(there->TreeView1->topLevelItem(0)->childCount(), 3);
+    ASSERT_NE(there->TreeView1->currentItem(), nullptr);
+    EXPECT_EQ(child<QLineEdit>(&*there, "Edit8")->text(), there->TreeView1->currentItem()->text(0));
+
+    // The same file again: the window asks, and on No nothing changes.
+    const int asked = int(prompter.entries.size());
+    dialogs.queue(file);
+    prompter.queue(Answer::No);
+    child<QAction>(&*there, "N6")->trigger();
+    ASSERT_EQ(int(prompter.entries.size()), asked + 1);
+    EXPECT_EQ(prompter.texts().last(), QStringLiteral("该导出文件数据已导入过！继续吗？"));
+    EXPECT_EQ(column(other.db, QStringLiteral("select count(*) from MH_AttendDept")), QStringList{QStringLiteral("4")});
+}
+
+TEST_F(CardWindowTest, GridDownloadWritesTheShownRowsToATextFile) {
+    auto w = open();
+    w->TreeView1->setCurrentItem(itemNamed(*w, QStringLiteral("行政部")));
+    ASSERT_EQ(w->DBGrid1->model()->rowCount(), 2);
+
+    // Cancelling the dialog writes nothing.
+    child<QAction>(&*w, "L1")->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].request.dir, home.home().downDataDir() + QStringLiteral("/员工资料_行政部"));
+    EXPECT_TRUE(dialogs.asked[0].request.filter.startsWith(QStringLiteral("TxtFile(*.TXT) (*.txt)")));
+    EXPECT_TRUE(QDir(home.home().downDataDir()).entryList(QDir::Files).isEmpty());
+
+    const QString file = home.home().downDataDir() + QStringLiteral("/grid");
+    dialogs.queue(file);
+    child<QAction>(&*w, "L1")->trigger();
+    QFile f(file + QStringLiteral(".txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = gb::decode(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("工号")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("0001")) && lines[1].contains(QStringLiteral("王小东")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("0002")) && lines[2].contains(QStringLiteral("李明")));
+    EXPECT_TRUE(prompter.entries.empty()) << prompter.texts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
