@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
@@ -194,6 +195,11 @@ bool isNumber(const QVariant& v) {
     }
 }
 
+// Null as the driver binds it: a null text is bound as NULL too.
+bool isNullValue(const QVariant& v) {
+    return v.isNull() || (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->isNull());
+}
+
 } // namespace
 
 Dataset::Dataset(QSqlDatabase db, QString sql, QObject* parent) : QObject(parent), db_(std::move(db)) {
@@ -232,6 +238,7 @@ void Dataset::rebuildFieldNames() {
 
 bool Dataset::open() {
     if (isOpen()) close();
+    dropStatements();
     error_.clear();
     if (!db_.isOpen()) return fail(QStringLiteral("the database connection is not open"));
 
@@ -293,8 +300,18 @@ bool Dataset::open() {
     return true;
 }
 
+void Dataset::dropStatements() {
+    inserts_.clear();
+    reread_ = QSqlQuery();
+    rereadPrepared_ = false;
+    keeps_.clear();
+    hasDefault_.clear();
+    tableChangesRows_ = true;
+}
+
 void Dataset::close() {
     if (state_ == State::Inactive) return;
+    dropStatements();
     rows_.clear();
     rows_.shrink_to_fit();
     storedFields_.clear();
@@ -527,17 +544,103 @@ QVariant Dataset::forStorage(int index, const QVariant& v) const {
 }
 
 bool Dataset::reread(Row& row) {
-    QStringList cols;
-    for (const QString& f : storedFields_)
-        cols << quoteName(f);
-    QSqlQuery q(db_);
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                  .arg(cols.join(QLatin1Char(',')), quoteName(table_)));
-    q.addBindValue(row.rowid);
-    if (!q.exec() || !q.next()) return false;
+    if (!rereadPrepared_) {
+        QStringList cols;
+        for (const QString& f : storedFields_)
+            cols << quoteName(f);
+        reread_ = QSqlQuery(db_);
+        reread_.setForwardOnly(true);
+        if (!reread_.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                                 .arg(cols.join(QLatin1Char(',')), quoteName(table_))))
+            return false;
+        rereadPrepared_ = true;
+    }
+    reread_.bindValue(0, row.rowid);
+    const bool found = reread_.exec() && reread_.next();
+    if (found)
+        for (int i = 0; i < storedFieldCount_; ++i)
+            row.values[size_t(i)] = reread_.value(i);
+    reread_.finish(); // a kept statement must not stay in the middle of a read
+    return found;
+}
+
+// True when the row as posted is what the table now holds, so that reading it back would change nothing:
+// no trigger or default can have touched it, and each value is of the kind its column keeps as bound.
+// Nulls are then given the form a read gives them.
+bool Dataset::storedAsBound(Row& row, const std::vector<bool>& bound) {
+    if (keeps_.empty()) {
+        keeps_.assign(size_t(storedFieldCount_), Keeps::Nothing);
+        hasDefault_.assign(size_t(storedFieldCount_), true);
+        tableChangesRows_ = true;
+        QSqlQuery q(db_);
+        q.setForwardOnly(true);
+        if (!q.prepare(QStringLiteral("SELECT count(*) FROM (SELECT tbl_name FROM sqlite_master WHERE type='trigger' "
+                                      "UNION ALL SELECT tbl_name FROM sqlite_temp_master WHERE type='trigger') "
+                                      "WHERE lower(tbl_name)=lower(?)")))
+            return false;
+        q.addBindValue(table_);
+        if (!q.exec() || !q.next()) return false;
+        const bool triggers = q.value(0).toLongLong() != 0;
+        q.finish();
+        if (!q.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoteName(table_)))) return false;
+        bool allKnown = true;
+        std::vector<bool> seen(size_t(storedFieldCount_), false);
+        while (q.next()) {
+            const QString name = q.value(1).toString();
+            const int i = fieldIndex(name);
+            if (i < 0 || i >= storedFieldCount_) continue;
+            seen[size_t(i)] = true;
+            const QString type = q.value(2).toString().toUpper();
+            const bool pk = q.value(5).toInt() != 0;
+            const bool hidden = q.value(6).toInt() != 0; // generated
+            hasDefault_[size_t(i)] = !q.value(4).isNull();
+            const schema::Column* c = column(i);
+            if (c && c->type == schema::Type::Counter) {
+                keeps_[size_t(i)] = Keeps::Integer; // the rowid, known after the insert
+                continue;
+            }
+            if (hidden || pk) continue; // a key column may be the rowid under another name
+            // The column's affinity, by the database's rules.
+            if (type.contains(QLatin1String("INT")))
+                keeps_[size_t(i)] = Keeps::Integer;
+            else if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+                     type.contains(QLatin1String("TEXT")))
+                keeps_[size_t(i)] = Keeps::Text;
+            else if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) ||
+                     type.contains(QLatin1String("DOUB")))
+                keeps_[size_t(i)] = Keeps::Real;
+        }
+        for (bool b : seen)
+            allKnown = allKnown && b;
+        tableChangesRows_ = triggers || !allKnown;
+    }
+    if (tableChangesRows_) return false;
+    for (int i = 0; i < storedFieldCount_; ++i) {
+        const schema::Column* c = column(i);
+        if (c && c->type == schema::Type::Counter) continue;
+        if (!bound[size_t(i)]) {
+            if (hasDefault_[size_t(i)]) return false;
+            continue;
+        }
+        const QVariant& v = row.values[size_t(i)];
+        if (isNullValue(v)) continue;
+        switch (keeps_[size_t(i)]) {
+        case Keeps::Text:
+            if (v.typeId() != QMetaType::QString) return false;
+            break;
+        case Keeps::Integer:
+            if (v.typeId() != QMetaType::LongLong) return false;
+            break;
+        case Keeps::Real:
+            if (v.typeId() != QMetaType::Double || std::isnan(v.toDouble())) return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    const QVariant null{QMetaType::fromType<QString>()}; // as the driver reads a NULL
     for (int i = 0; i < storedFieldCount_; ++i)
-        row.values[size_t(i)] = q.value(i);
+        if (isNullValue(row.values[size_t(i)])) row.values[size_t(i)] = null;
     return true;
 }
 
@@ -549,34 +652,58 @@ bool Dataset::post() {
     Row& row = rows_[size_t(cur_)];
     const auto isCounter = [&](int i) { return column(i) && column(i)->type == schema::Type::Counter; };
 
-    QSqlQuery q(db_);
     if (state_ == State::Insert) {
-        QStringList cols, marks;
+        std::vector<bool> bound(size_t(storedFieldCount_), false);
+        QByteArray key(storedFieldCount_, '0');
         QVariantList values;
         for (int i = 0; i < storedFieldCount_; ++i) {
             if (isCounter(i) || (!modified_[size_t(i)] && row.values[size_t(i)].isNull())) continue;
-            cols << quoteName(storedFields_[i]);
-            marks << QStringLiteral("?");
+            bound[size_t(i)] = true;
+            key[i] = '1';
             values << forStorage(i, row.values[size_t(i)]);
         }
-        const QString stmt =
-            cols.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(table_))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteName(table_), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        q.prepare(stmt);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec()) return fail(q.lastError().text());
-        row.rowid = q.lastInsertId().toLongLong();
-        q.finish();
+        auto it = inserts_.find(key);
+        QSqlQuery fresh;
+        QSqlQuery* q = nullptr;
+        if (it != inserts_.end()) {
+            q = &it.value();
+        } else {
+            QStringList cols, marks;
+            for (int i = 0; i < storedFieldCount_; ++i)
+                if (bound[size_t(i)]) {
+                    cols << quoteName(storedFields_[i]);
+                    marks << QStringLiteral("?");
+                }
+            const QString stmt =
+                cols.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteName(table_))
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoteName(table_), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            fresh = QSqlQuery(db_);
+            // A statement that does not prepare is not kept; running it reports why.
+            if (fresh.prepare(stmt)) {
+                it = inserts_.insert(key, fresh);
+                q = &it.value();
+            } else {
+                q = &fresh;
+            }
+        }
+        for (int k = 0; k < values.size(); ++k)
+            q->bindValue(k, values[k]);
+        if (!q->exec()) {
+            const QString why = q->lastError().text();
+            q->finish();
+            return fail(why);
+        }
+        row.rowid = q->lastInsertId().toLongLong();
+        q->finish();
         for (int i = 0; i < storedFieldCount_; ++i) {
             if (isCounter(i))
                 row.values[size_t(i)] = row.rowid;
             else
                 row.values[size_t(i)] = forStorage(i, row.values[size_t(i)]);
         }
-        reread(row);
+        if (!storedAsBound(row, bound)) reread(row);
     } else {
         QStringList sets;
         QVariantList values;
@@ -586,6 +713,7 @@ bool Dataset::post() {
             values << forStorage(i, row.values[size_t(i)]);
         }
         if (!sets.isEmpty()) {
+            QSqlQuery q(db_);
             q.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
                           .arg(quoteName(table_), sets.join(QLatin1Char(','))));
             for (const QVariant& v : values)

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSqlQuery>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -38,7 +39,10 @@ public:
     // SQL text; takes effect at the next open.
     void setSql(const QString& sql);
     const QString& sql() const { return sql_; }
-    void setConnection(QSqlDatabase db) { db_ = db; }
+    void setConnection(QSqlDatabase db) {
+        db_ = db;
+        dropStatements();
+    }
     QSqlDatabase connection() const { return db_; }
 
     bool open(); // false with error() set when the query fails; the dataset then stays closed
@@ -131,6 +135,8 @@ private:
     bool convert(int index, const QVariant& in, QVariant* out);
     QVariant forStorage(int index, const QVariant& v) const;
     bool reread(Row& row);
+    bool storedAsBound(Row& row, const std::vector<bool>& bound);
+    void dropStatements();
     void setState(State s);
     void moveTo(int row);
     void rebuildFieldNames();
@@ -155,4 +161,14 @@ private:
     std::vector<bool> modified_;
     int beforeAppend_ = -1; // the current row when append was called
     int disabled_ = 0;
+    // Prepared statements kept while the dataset is open: an insert per set of columns written (a
+    // bulk import posts thousands of rows with the same set) and the re-read of a posted row.
+    QHash<QByteArray, QSqlQuery> inserts_;
+    QSqlQuery reread_;
+    bool rereadPrepared_ = false;
+    // Per column, how the table stores a bound value, learned from the table on the first insert.
+    enum class Keeps : char { Unknown, Text, Integer, Real, Nothing };
+    std::vector<Keeps> keeps_;
+    std::vector<bool> hasDefault_;
+    bool tableChangesRows_ = true; // defaults, triggers or a column the schema does not know
 };

@@ -153,6 +153,81 @@ TEST_F(DatasetTest, TextsAreCutToTheirColumnOnPost) {
               QStringLiteral("Christop"));
 }
 
+// Each posted row must hold exactly what a fresh read of the table gives: values, their kinds and nulls.
+static void expectSameAsStored(Dataset& posted, QSqlDatabase db) {
+    Dataset fresh(db, posted.sql());
+    ASSERT_TRUE(fresh.open()) << fresh.error().toStdString();
+    ASSERT_EQ(fresh.recordCount(), posted.recordCount());
+    for (int row = 0; row < posted.recordCount(); ++row)
+        for (int c = 0; c < posted.storedFieldCount(); ++c) {
+            const QVariant a = posted.value(row, c), b = fresh.value(row, c);
+            const std::string where = QStringLiteral("row %1, %2: '%3' (%4) against '%5' (%6)")
+                                          .arg(row)
+                                          .arg(posted.fieldNames()[c], a.toString(), QString::fromLatin1(a.typeName()),
+                                               b.toString(), QString::fromLatin1(b.typeName()))
+                                          .toStdString();
+            EXPECT_EQ(a.typeId(), b.typeId()) << where;
+            EXPECT_EQ(a.isNull(), b.isNull()) << where;
+            EXPECT_EQ(a, b) << where;
+        }
+}
+
+TEST_F(DatasetTest, PostedRowsHoldWhatTheTableStored) {
+    // Rows with different sets of columns, posted in turn so that each kind of insert is used again.
+    Dataset ds(db.connection(), QStringLiteral("select * from MH_AttendResourceRecord order by SDID"));
+    ASSERT_TRUE(ds.open());
+    const QVariant nullText{QMetaType::fromType<QString>()};
+    const std::vector<std::vector<std::pair<const char*, QVariant>>> rows = {
+        {{"Empl_Name", QStringLiteral("欧阳司马长名字的人")}, {"Brush_Hour", 8}, {"Brush_Date", QStringLiteral("2006-01-09 8:05")}},
+        {{"Empl_Name", QString()}, {"Dept_Name", QStringLiteral("")}, {"Clock_Address", QStringLiteral("255")}},
+        {{"Empl_Name", QStringLiteral("b")}, {"Brush_Hour", QStringLiteral("9")}, {"Brush_Date", QStringLiteral(" ")}},
+        {},
+        {{"Empl_Name", QStringLiteral("c")}, {"Brush_Hour", nullText}, {"RE_Content", QStringLiteral("迟到")}},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& fields : rows) {
+            ASSERT_TRUE(ds.append());
+            for (const auto& [name, value] : fields)
+                ASSERT_TRUE(ds.setField(QLatin1String(name), value)) << name << ": " << ds.error().toStdString();
+            if (fields.empty()) ds.setField(QStringLiteral("Empl_Name"), QVariant()); // a row of nulls only
+            ASSERT_TRUE(ds.post()) << ds.error().toStdString();
+        }
+    EXPECT_EQ(ds.value(0, QStringLiteral("Empl_Name")).toString(), QStringLiteral("欧阳司马长名字的"));
+    expectSameAsStored(ds, db.connection());
+
+    // A table this system does not describe, with a default, a trigger and a numeric column: the row as
+    // the table holds it, whatever the database did to it.
+    exec(QStringLiteral("create table Extra (Name TEXT, Made TEXT DEFAULT 'today', Amount NUMERIC, Note TEXT)"));
+    exec(QStringLiteral("create trigger ExtraNote after insert on Extra begin "
+                        "update Extra set Note = upper(new.Name) where rowid = new.rowid; end"));
+    Dataset extra(db.connection(), QStringLiteral("select * from Extra"));
+    ASSERT_TRUE(extra.open());
+    for (const char* amount : {"12", "1.5"}) {
+        ASSERT_TRUE(extra.append());
+        ASSERT_TRUE(extra.setField(QStringLiteral("Name"), QStringLiteral("abc")));
+        ASSERT_TRUE(extra.setField(QStringLiteral("Amount"), QString::fromLatin1(amount)));
+        ASSERT_TRUE(extra.post()) << extra.error().toStdString();
+        EXPECT_EQ(extra.text(QStringLiteral("Made")), QStringLiteral("today"));
+        EXPECT_EQ(extra.text(QStringLiteral("Note")), QStringLiteral("ABC"));
+    }
+    EXPECT_EQ(extra.value(0, QStringLiteral("Amount")), QVariant(qlonglong(12)));
+    EXPECT_EQ(extra.value(1, QStringLiteral("Amount")), QVariant(1.5));
+    expectSameAsStored(extra, db.connection());
+
+    // Reopened after the table changed, posts go to the table as it is now.
+    exec(QStringLiteral("drop trigger ExtraNote"));
+    exec(QStringLiteral("alter table Extra add column Later TEXT"));
+    ASSERT_TRUE(extra.refresh());
+    ASSERT_TRUE(extra.append());
+    ASSERT_TRUE(extra.setField(QStringLiteral("Later"), QStringLiteral("x")));
+    ASSERT_TRUE(extra.setField(QStringLiteral("Name"), QStringLiteral("abc")));
+    ASSERT_TRUE(extra.post()) << extra.error().toStdString();
+    EXPECT_EQ(extra.text(QStringLiteral("Made")), QStringLiteral("today"));
+    EXPECT_EQ(extra.text(QStringLiteral("Note")), QString());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Extra where Later='x'")).toInt(), 1);
+    expectSameAsStored(extra, db.connection());
+}
+
 TEST_F(DatasetTest, EditPostsCancelRestoresAndMovingOffPosts) {
     addSwipes();
     Dataset ds(db.connection(), kDay);
