@@ -3,11 +3,18 @@
 and checks that every acknowledged frame has its row and that the database stays whole.
 
 usage: durability.py --oravik PATH --reader-sim PATH [--kills N] [--seed S] [--home DIR] [--every SECONDS]
+                     [--activity]
 
 Every frame carries a card of its own (the register gets one employee per frame), so a row tells which
 frame was stored. An acknowledgement answers the frame sent just before it, or, on a slow machine, the
 one before that: it is matched to the newer of the two that has a row, and one with neither is a
 swipe acknowledged and lost.
+
+With --activity the desk is also busy when it is killed: every run is a new day under libfaketime, its
+clock started a little before the on-duty report minute (a send-all to an SMTP server on loopback) or
+the maintenance minute (the daily reset, which rebuilds the board, and the automatic backup), and the
+kill comes at a random moment around them. Every dated backup copy that exists must pass
+integrity_check as well.
 """
 import argparse
 import os
@@ -19,8 +26,33 @@ import subprocess
 import sys
 import tempfile
 import time
+import datetime
 
-SEED_SQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'demo', 'seed.sh')
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEED_SQL = os.path.join(HERE, '..', '..', 'tools', 'demo', 'seed.sh')
+SMTP_SERVER = os.path.join(HERE, '..', 'reports', 'smtp_server.py')
+FAKETIME_LIB = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
+REPORT_MINUTE = (10, 15)       # AMTime: the on-duty send-all
+MAINTENANCE_MINUTE = (10, 16)  # SysTime: the daily reset and the automatic backup
+FIRST_DAY = datetime.datetime(2026, 1, 5)
+
+
+def start_smtp(out_dir):
+    """The loopback SMTP server of the mail tests; runs until its standard input closes."""
+    server = subprocess.Popen(['/usr/bin/python3', SMTP_SERVER, '--mode', 'smtp', '--out', out_dir,
+                               '--user', 'desk', '--password', 'kill-round'],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    line = server.stdout.readline()
+    m = re.match(r'PORT (\d+)', line)
+    if not m:
+        server.kill()
+        raise RuntimeError('the SMTP server did not start: ' + line)
+    return server, int(m.group(1))
+
+
+def integrity(path):
+    with sqlite3.connect(path) as c:
+        return c.execute('pragma integrity_check').fetchone()[0]
 
 
 def set_key(ini, section, key, value):
@@ -54,6 +86,8 @@ def main():
     ap.add_argument('--seed', type=int, default=1)
     ap.add_argument('--home')
     ap.add_argument('--every', type=float, default=0.4)
+    ap.add_argument('--activity', action='store_true',
+                    help='kill around a report run, a board rebuild and the automatic backup as well')
     args = ap.parse_args()
     rnd = random.Random(args.seed)
 
@@ -67,13 +101,23 @@ def main():
     seed = subprocess.run(['bash', SEED_SQL, '2000-01-03'], check=True, capture_output=True, text=True).stdout
     con = sqlite3.connect(db_path)
     con.executescript(seed)
-    frames = int(args.kills * 3.5 / args.every) + 50
+    if args.activity and not os.path.exists(FAKETIME_LIB):
+        print('durability: --activity needs libfaketime (apt-get install faketime)', file=sys.stderr)
+        return 2
+    frames = int(args.kills * (5.0 if args.activity else 3.5) / args.every) + 50
     cards = ['%010d' % (20000000 + i) for i in range(frames)]
     con.executemany("insert into MH_CardReg (Empl_Code,Empl_Name,Card_Code,Dept_Code,Dept_Name,Stop_Flag) "
                     "values (?,?,?,'1001','行政部','N')",
                     [('D%06d' % i, '员工%d' % i, c) for i, c in enumerate(cards)])
+    if args.activity:
+        con.execute("insert into MH_EMail (Empl_Name,Dept_Name,Mobile,EMail) "
+                    "values ('张经理','全体部门','13800000001','boss@corp.example')")
     con.commit()
     con.close()
+    smtp, mail_dir = None, os.path.join(home, 'mail-received')
+    if args.activity:
+        os.makedirs(mail_dir, exist_ok=True)
+        smtp, smtp_port = start_smtp(mail_dir)
 
     sim_log = open(os.path.join(home, 'reader-sim.log'), 'w+')
     sim = subprocess.Popen([args.reader_sim, '--kind', 'RS485', '--address', '3', '--every', str(args.every),
@@ -95,13 +139,32 @@ def main():
         set_key(ini, 'SysSet', 'MachType', 'RS485')
         set_key(ini, 'SysSet', 'AutoBrush', 'Y')
         set_key(ini, 'SysSet', 'CallName', 'N')
+        if args.activity:
+            for section, key, value in [
+                    ('SysSet', 'AbMail', 'Y'), ('SysSet', 'AbSms', 'N'), ('SysSet', 'AutoBackup', 'Y'),
+                    ('SysSet', 'AMTime', '%02d:%02d:00' % REPORT_MINUTE),
+                    ('SysSet', 'SysTime', '%02d:%02d' % MAINTENANCE_MINUTE),
+                    ('EMailSet', 'SendWeeks', '1234567'), ('EMailSet', 'Smtp', '127.0.0.1'),
+                    ('EMailSet', 'Port', str(smtp_port)), ('EMailSet', 'UserName', 'desk'),
+                    ('EMailSet', 'Password', 'kill-round'), ('EMailSet', 'EMail', 'desk@corp.example')]:
+                set_key(ini, section, key, value)
 
         env = dict(os.environ, QT_QPA_PLATFORM='offscreen')
         failures = []
+        backups_checked = set()
         for run in range(args.kills):
-            desk = subprocess.Popen([args.oravik, '--home', home], env=env, stdout=subprocess.DEVNULL,
+            run_env = env
+            if args.activity:
+                # A new day for every run, so that each one has its report, reset and backup due; its
+                # clock starts shortly before one of those minutes and the kill falls around it.
+                hour, minute = rnd.choice([REPORT_MINUTE, MAINTENANCE_MINUTE])
+                start = (FIRST_DAY + datetime.timedelta(days=run, hours=hour, minutes=minute)
+                         - datetime.timedelta(seconds=rnd.uniform(0.5, 2.0)))
+                run_env = dict(env, FAKETIME='@' + start.strftime('%Y-%m-%d %H:%M:%S'), DONT_FAKE_MONOTONIC='1',
+                               LD_PRELOAD=FAKETIME_LIB)
+            desk = subprocess.Popen([args.oravik, '--home', home], env=run_env, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
-            time.sleep(rnd.uniform(0.3, 3.0))
+            time.sleep(rnd.uniform(0.8, 4.0) if args.activity else rnd.uniform(0.3, 3.0))
             if desk.poll() is not None:
                 failures.append(f'run {run}: the desk ended by itself with {desk.returncode}')
                 continue
@@ -111,6 +174,16 @@ def main():
                 check = c.execute('pragma integrity_check').fetchone()[0]
             if check != 'ok':
                 failures.append(f'run {run}: integrity_check says {check}')
+            if args.activity:
+                # The dated copies of the automatic backup (written aside and renamed into place).
+                for root, _, names in os.walk(home):
+                    for name in names:
+                        if re.fullmatch(r'.+-\d{8}\.mdb', name):
+                            path = os.path.join(root, name)
+                            backups_checked.add(path)
+                            check = integrity(path)
+                            if check != 'ok':
+                                failures.append(f'run {run}: backup {name}: integrity_check says {check}')
         # Let the reader hear the last acknowledgements, then stop it so its log is complete.
         time.sleep(args.every * 2)
     finally:
@@ -119,6 +192,12 @@ def main():
             sim.wait(timeout=10)
         except subprocess.TimeoutExpired:
             sim.kill()
+        if smtp:
+            smtp.stdin.close()
+            try:
+                smtp.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                smtp.kill()
 
     with sqlite3.connect(db_path) as c:
         stored = {r[0].strip() for r in c.execute('select Card_Cord from MH_AttendResourceRecord')}
@@ -144,6 +223,12 @@ def main():
         failures.append(f'acknowledged swipes without a row: {lost}')
     print(f'durability: {args.kills} kills, {len(sent)} frames sent, {acked} acknowledged, '
           f'{len(stored)} rows stored, {len(failures)} failures')
+    if args.activity:
+        with sqlite3.connect(db_path) as c:
+            mail_rows = c.execute('select count(*) from MH_SendMail').fetchone()[0]
+        mails = len([n for n in os.listdir(mail_dir) if n.startswith('msg-')])
+        print(f'durability: activity: {mails} report mails received, {mail_rows} mail log rows, '
+              f'{len(backups_checked)} backup copies checked')
     for f in failures:
         print('durability: ' + f, file=sys.stderr)
     if acked == 0:
