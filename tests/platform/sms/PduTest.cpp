@@ -141,7 +141,7 @@ TEST(Pdu, DecoderRefusesMalformedPdus) {
                             std::string("0001000B813108108300F000000AE8329BFD4697D9EC3Z"),
                             std::string("0000000B813108108300F000000AE8329BFD4697D9EC37"), // a DELIVER
                             std::string("0041000B813108108300F0000002FF00"),  // header longer than the data
-                            std::string("0041000B813108108300F0000008050003010304E8"), // part 4 of 3
+                            std::string("0041000B813108108300F0000008050003010304E8"), // fourth of three
                             std::string("08")}) {
         DecodedSubmit d;
         std::string error;
