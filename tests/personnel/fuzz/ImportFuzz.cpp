@@ -19,7 +19,7 @@ namespace {
 class YesPrompter : public Prompter {
 public:
     void message(const QString&, const QString&, Icon) override {}
-    Answer ask(const QString&, const QString&, Buttons, Icon) override { return Answer::Yes; }
+    Answer ask(const QString&, const QString&, Buttons, Icon, std::optional<Answer>) override { return Answer::Yes; }
 };
 
 class MemoryTarget : public exchange::ImportTarget {
