@@ -2,6 +2,7 @@
 // faults and its ending.
 
 #include "tervox/tervox.h"
+#include "tests/support/ProgramProcess.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,68 +19,8 @@
 namespace {
 
 // A started nv820-sim with its standard output on a pipe.
-class SimProcess {
-public:
-    explicit SimProcess(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(NV820_SIM)};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(NV820_SIM, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = ::fdopen(out[0], "r");
-    }
-    ~SimProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            wait();
-        }
-        if (out_) std::fclose(out_);
-    }
-    std::string line() {
-        char buf[512];
-        if (!out_ || !std::fgets(buf, sizeof buf, out_)) return {};
-        std::string s = buf;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        return s;
-    }
-    std::string rest() {
-        std::string s;
-        char buf[512];
-        while (out_ && std::fgets(buf, sizeof buf, out_))
-            s += buf;
-        return s;
-    }
-    // The device from the "nv820-sim: /dev/pts/N" line.
-    std::string device() {
-        std::string l = line();
-        const std::string prefix = "nv820-sim: ";
-        return l.rfind(prefix, 0) == 0 ? l.substr(prefix.size()) : std::string{};
-    }
-    int terminate() {
-        ::kill(pid_, SIGTERM);
-        return wait();
-    }
-    int wait() {
-        int status = 0;
-        if (pid_ > 0) ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+struct SimProcess : ProgramProcess {
+    explicit SimProcess(std::vector<std::string> args) : ProgramProcess(NV820_SIM, std::move(args)) {}
 };
 
 TEST(SimProgram, HelpNamesTheOptions) {

@@ -2,6 +2,7 @@
 // scripted refusal, its help and its ending.
 
 #include "platform/sms/SmsDll.h"
+#include "tests/support/ProgramProcess.h"
 
 #include <csignal>
 #include <cstdio>
@@ -17,53 +18,8 @@
 namespace {
 
 // A started modem-sim with its standard output on a pipe.
-class SimProcess {
-public:
-    explicit SimProcess(std::vector<std::string> args) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::close(out[1]);
-            std::vector<char*> argv{const_cast<char*>(MODEM_SIM)};
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(MODEM_SIM, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = ::fdopen(out[0], "r");
-    }
-    ~SimProcess() {
-        if (pid_ > 0) terminate();
-        if (out_) std::fclose(out_);
-    }
-    std::string line() {
-        char buf[4096];
-        if (!out_ || !std::fgets(buf, sizeof buf, out_)) return {};
-        std::string s = buf;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-            s.pop_back();
-        return s;
-    }
-    std::string device() {
-        const std::string l = line(), prefix = "modem-sim: ";
-        return l.rfind(prefix, 0) == 0 ? l.substr(prefix.size()) : std::string{};
-    }
-    int terminate() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+struct SimProcess : ProgramProcess {
+    explicit SimProcess(std::vector<std::string> args) : ProgramProcess(MODEM_SIM, std::move(args)) {}
 };
 
 std::string readFile(const std::filesystem::path& p) {
